@@ -1,0 +1,117 @@
+// Cooperative routines on C++20 coroutines.
+//
+//   Routine blink(Image* img) {
+//       for (;;) {
+//           img->setEnabled(!img->enabled());
+//           co_await wait::seconds(0.5f);      // game time: stands still at time scale 0
+//       }
+//   }
+//   component->startRoutine(blink(img));
+//
+// A routine runs at once up to its first co_await, then resumes once per
+// frame, after the frame's updates, when its wait is over. Waits:
+//   wait::nextFrame()          the next frame
+//   wait::seconds(s)           s seconds of game time (scaled)
+//   wait::realtime(s)          s seconds of real time (unscaled)
+//   wait::endOfFrame()         the end of this frame, after rendering
+//   wait::until(pred)          the first frame on which pred() is true
+//   co_await otherRoutine()    runs a nested routine to its end
+// A routine belongs to the component that started it and ends with it (and
+// when its object is deactivated); stopAllRoutines ends them at once.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace clamber {
+
+enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, EndOfFrame, Until };
+
+struct Wait {
+    WaitKind kind = WaitKind::None;
+    double seconds = 0;  // relative, turned into a deadline by the scheduler
+    std::function<bool()> until;
+};
+
+struct RoutineId {
+    uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    bool operator==(const RoutineId&) const = default;
+};
+
+class Routine {
+public:
+    struct promise_type {
+        Wait wait;
+        bool waitArmed = false;  // deadline computed for the current wait
+        double deadline = 0;
+        std::coroutine_handle<promise_type> child;  // nested routine being awaited
+        std::coroutine_handle<promise_type> parent;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) { reset(); h_ = std::exchange(o.h_, {}); }
+        return *this;
+    }
+    ~Routine() { reset(); }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+
+    Handle release() { return std::exchange(h_, {}); }
+    bool valid() const { return static_cast<bool>(h_); }
+
+    // co_await on a routine runs it nested.
+    struct NestedAwaiter {
+        Handle child;
+        bool await_ready() const noexcept { return !child; }
+        void await_suspend(Handle parent) noexcept {
+            parent.promise().child = child;
+            child.promise().parent = parent;
+        }
+        void await_resume() const noexcept {}
+    };
+    NestedAwaiter operator co_await() && { return NestedAwaiter{release()}; }
+
+private:
+    void reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
+    Handle h_;
+};
+
+struct WaitAwaiter {
+    Wait wait;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) noexcept {
+        h.promise().wait = std::move(wait);
+        h.promise().waitArmed = false;
+    }
+    void await_resume() const noexcept {}
+};
+
+namespace wait {
+inline WaitAwaiter nextFrame() { return {Wait{WaitKind::NextFrame, 0, {}}}; }
+inline WaitAwaiter seconds(double s) { return {Wait{WaitKind::GameTime, s, {}}}; }
+inline WaitAwaiter realtime(double s) { return {Wait{WaitKind::RealTime, s, {}}}; }
+inline WaitAwaiter endOfFrame() { return {Wait{WaitKind::EndOfFrame, 0, {}}}; }
+inline WaitAwaiter until(std::function<bool()> pred) {
+    return {Wait{WaitKind::Until, 0, std::move(pred)}};
+}
+}  // namespace wait
+
+}  // namespace clamber
