@@ -55,6 +55,19 @@ public:
     virtual void sceneWillChange(World&) {}  // before a scene's objects are destroyed
 };
 
+// Every world gets one instance of each registered system, created in
+// ascending `order` when the world is made and run in that order:
+//   0 input and UI pointer routing, 100 tweens, 200 physics,
+//   300 animators and particles, 400 follow cameras, 1000 rendering.
+using SystemFactory = std::function<std::unique_ptr<System>(World&)>;
+void registerSystem(std::string name, int order, SystemFactory make);
+
+#define CLAMBER_SYSTEM(NAME, ORDER, FACTORY)                                        \
+    static const bool clamberSystemRegistered_##NAME = [] {                         \
+        ::clamber::registerSystem(#NAME, ORDER, FACTORY);                           \
+        return true;                                                                \
+    }()
+
 // A scene load in the background: read and parsed on a worker thread,
 // built on the main thread once activation is allowed.
 class SceneLoad {
@@ -150,7 +163,15 @@ public:
     void loadSceneFileNow(const std::string& file, int buildIndex = -1);
 
     // --- frame ---
-    void addSystem(System* s);
+    // The world's instance of a registered system, or null.
+    template <class S>
+    S* system() const {
+        for (auto& s : ownedSystems_)
+            if (auto p = dynamic_cast<S*>(s.get())) return p;
+        return nullptr;
+    }
+    // Adds a system that the caller owns (tests).
+    void addSystem(System* s, int order = 500);
     void removeSystem(System* s);
     // Runs one frame whose real duration was realDelta seconds.
     void frame(double realDelta);
@@ -205,7 +226,8 @@ private:
     std::vector<Object*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     bool reapNeeded_ = false;
-    std::vector<System*> systems_;
+    std::vector<std::pair<int, System*>> systems_;
+    std::vector<std::unique_ptr<System>> ownedSystems_;
     std::deque<RoutineSlot> routines_;
     uint64_t nextRoutineId_ = 1;
     double fixedAccumulator_ = 0;
