@@ -43,7 +43,7 @@ class LoadContext;
 class ContentError : public std::runtime_error {
 public:
     ContentError(std::string file, std::string object, std::string field, std::string what);
-    const std::string file, object, field, what;
+    const std::string file, object, field, reason;
 };
 
 // Thrown by codecs for a bad value; the loader adds file, object and field.
@@ -453,11 +453,14 @@ TypeBuilder<T> registerComponent(std::string name) {
 
 // --- building objects from content ---
 
+// Objects built from content but not yet given to the world.
+struct BuiltObjects {
+    std::vector<std::unique_ptr<Object>> all;  // every object, parents first
+    std::vector<Object*> roots;
+};
 // Builds the objects of a list of definitions, detached from the world, with
 // every field set. Throws ContentError; on error nothing is left behind.
-// `overrides` are applied after the definitions' own fields.
-std::vector<Object*> buildObjects(World& world, Assets& assets, const json& defs,
-                                  const std::string& file);
+BuiltObjects buildObjects(World& world, Assets& assets, const json& defs, const std::string& file);
 // Checks a definition list without keeping anything (used at template load).
 void validateObjects(World& world, Assets& assets, const json& defs, const std::string& file);
 

@@ -150,8 +150,9 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
-    bool alive() const { return *alive_ && !destroying_; }
-    bool destroying() const { return destroying_; }
+    // False once destroyed (at the end of the frame of the destroy call).
+    bool alive() const { return *alive_; }
+    bool destroying() const { return destroying_; }  // destroy called, end of frame pending
 
     // The registered type name ("SpriteRenderer"), or "" if unregistered.
     std::string_view typeName() const;
@@ -196,6 +197,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool live_ = false;  // enabled, active in hierarchy and onEnable delivered
+    bool listed_ = false;  // in the world's update list
     bool destroying_ = false;
 };
 
@@ -224,8 +226,9 @@ public:
     // Names from the scene root down, joined by "/".
     std::string path() const;
 
-    bool alive() const { return *alive_ && !destroying_; }
-    bool destroying() const { return destroying_; }
+    // False once destroyed (at the end of the frame of the destroy call).
+    bool alive() const { return *alive_; }
+    bool destroying() const { return destroying_; }  // destroy called, end of frame pending
     Ref<Object> ref() { return Ref<Object>(this, alive_); }
 
     template <class T, class... Args>

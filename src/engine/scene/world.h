@@ -143,8 +143,8 @@ public:
     // (content/resources/GlobalInitialize/GameDataManager.json).
     std::shared_ptr<Template> loadResource(std::string_view path);
 
-    // Gives detached objects (from buildObjects) to the world.
-    void adopt(const std::vector<Object*>& roots);
+    // Gives detached objects (from buildObjects) to the world; returns the roots.
+    std::vector<Object*> adopt(BuiltObjects built);
 
     // --- scenes ---
     // The build list: content/build.json, {"scenes": [...], "named": {...}}.

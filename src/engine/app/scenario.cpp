@@ -1,0 +1,163 @@
+#include "engine/app/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine/app/app.h"
+#include "engine/input/input.h"
+#include "engine/scene/world.h"
+#include "engine/services/log.h"
+
+namespace clamber {
+
+namespace {
+
+const char* kActions[] = {"key_down", "key_up", "pointer_down", "drag", "pointer_up", "click",
+                          "call", "time_scale", "dump", "quit"};
+
+// Scenario pointer positions are in pixels of the 1920x1080 reference screen.
+Vec2 toScreen(const nlohmann::json& a) {
+    Vec2 screen = input().screenSize();
+    return {a["x"].get<float>() * screen.x / 1920.0f, a["y"].get<float>() * screen.y / 1080.0f};
+}
+
+}  // namespace
+
+bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario& out, std::string& error) {
+    auto fail = [&](const std::string& where, const std::string& what) {
+        error = name + ": " + where + ": " + what;
+        return false;
+    };
+    if (!doc.is_object()) return fail("top level", "a scenario is a JSON object");
+    for (auto& [k, v] : doc.items())
+        if (k != "scene" && k != "seed" && k != "steps" && k != "comment") return fail(k, "unknown key");
+    if (doc.contains("scene")) {
+        if (!doc["scene"].is_number_integer()) return fail("scene", "expected a build index");
+        out.scene = doc["scene"].get<int>();
+    }
+    if (doc.contains("seed")) {
+        if (!doc["seed"].is_number_integer()) return fail("seed", "expected a whole number");
+        out.seed = doc["seed"].get<uint64_t>();
+    }
+    if (!doc.contains("steps") || !doc["steps"].is_array()) return fail("steps", "expected a list of steps");
+    size_t i = 0;
+    for (auto& s : doc["steps"]) {
+        std::string where = "step " + std::to_string(i);
+        if (!s.is_object()) return fail(where, "a step is a JSON object");
+        if (!s.contains("frame") || !s["frame"].is_number_integer() || s["frame"].get<long long>() < 0)
+            return fail(where, "\"frame\" must be a whole number from 0");
+        if (!s.contains("do") || !s["do"].is_string()) return fail(where, "\"do\" names the action");
+        std::string action = s["do"];
+        if (std::find(std::begin(kActions), std::end(kActions), action) == std::end(kActions))
+            return fail(where, "unknown action '" + action + "'");
+        auto need = [&](const char* key, bool (nlohmann::json::*is)() const noexcept, const char* what) {
+            if (!s.contains(key) || !(s[key].*is)())
+                return fail(where, std::string("\"") + key + "\" must be " + what);
+            return true;
+        };
+        if (action == "key_down" || action == "key_up") {
+            if (!need("key", &nlohmann::json::is_string, "a key name")) return false;
+            if (keyFromName(s["key"].get<std::string>()) == Key::None)
+                return fail(where, "unknown key '" + s["key"].get<std::string>() + "'");
+        } else if (action == "pointer_down" || action == "drag" || action == "pointer_up") {
+            if (!need("x", &nlohmann::json::is_number, "a number") || !need("y", &nlohmann::json::is_number, "a number"))
+                return false;
+            if (s.contains("finger") && (!s["finger"].is_number_integer() || s["finger"].get<int>() < 0 ||
+                                         s["finger"].get<int>() >= Input::kMaxPointers))
+                return fail(where, "\"finger\" must be 0 to " + std::to_string(Input::kMaxPointers - 1));
+        } else if (action == "click") {
+            if (!need("path", &nlohmann::json::is_string, "an object path")) return false;
+        } else if (action == "call") {
+            if (!need("path", &nlohmann::json::is_string, "an object path") ||
+                !need("component", &nlohmann::json::is_string, "a component type") ||
+                !need("operation", &nlohmann::json::is_string, "an operation name"))
+                return false;
+        } else if (action == "time_scale") {
+            if (!need("value", &nlohmann::json::is_number, "a number")) return false;
+            if (s["value"].get<float>() < 0) return fail(where, "\"value\" must not be negative");
+        } else if (action == "dump") {
+            if (!need("file", &nlohmann::json::is_string, "a file name")) return false;
+        }
+        out.steps.push_back({s["frame"].get<long long>(), action, s, i});
+        ++i;
+    }
+    std::stable_sort(out.steps.begin(), out.steps.end(),
+                     [](const ScenarioStep& a, const ScenarioStep& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool loadScenario(const std::filesystem::path& file, Scenario& out, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        error = file.string() + ": not valid JSON";
+        return false;
+    }
+    out.file = file;
+    return parseScenario(doc, file.string(), out, error);
+}
+
+ScenarioPlayer::Result ScenarioPlayer::runStepsFor(long long frame) {
+    while (next_ < scenario_.steps.size() && scenario_.steps[next_].frame <= frame) {
+        const ScenarioStep& step = scenario_.steps[next_++];
+        if (step.action == "quit") return Result::Quit;
+        if (!run(step)) {
+            logError(error_);
+            return Result::Failed;
+        }
+    }
+    return next_ >= scenario_.steps.size() ? Result::Finished : Result::Continue;
+}
+
+bool ScenarioPlayer::run(const ScenarioStep& step) {
+    const auto& a = step.args;
+    const std::string where = scenario_.file.string() + ": step " + std::to_string(step.index) + " (frame " +
+                              std::to_string(step.frame) + ", " + step.action + ")";
+    auto fail = [&](const std::string& what) {
+        error_ = where + ": " + what;
+        return false;
+    };
+    const int finger = a.value("finger", 0);
+    if (step.action == "key_down") {
+        input().keyDown(keyFromName(a["key"].get<std::string>()));
+    } else if (step.action == "key_up") {
+        input().keyUp(keyFromName(a["key"].get<std::string>()));
+    } else if (step.action == "pointer_down") {
+        input().pointerDown(finger, toScreen(a));
+    } else if (step.action == "drag") {
+        input().pointerMove(finger, toScreen(a));
+    } else if (step.action == "pointer_up") {
+        input().pointerUp(finger, toScreen(a));
+    } else if (step.action == "click" || step.action == "call") {
+        std::string path = a["path"];
+        Object* o = world_.findByPath(path);
+        if (!o) return fail("no object '" + path + "'");
+        if (step.action == "click") {
+            for (auto& c : o->components()) {
+                std::string why;
+                if (c->alive() && callOperation(*c, "Click", nlohmann::json(), &why)) return true;
+            }
+            return fail("object '" + path + "' has no button to click");
+        }
+        std::string type = a["component"], op = a["operation"];
+        Component* c = o->componentByTypeName(type);
+        if (!c) return fail("object '" + path + "' has no component " + type);
+        std::string why;
+        if (!callOperation(*c, op, a.value("arg", nlohmann::json()), &why)) return fail(why);
+    } else if (step.action == "time_scale") {
+        world_.time().timeScale = a["value"].get<float>();
+    } else if (step.action == "dump") {
+        std::string file = a["file"];
+        std::ofstream out(file);
+        if (!out) return fail("cannot write '" + file + "'");
+        out << dumpState(world_).dump(2) << "\n";
+        if (!out) return fail("cannot write '" + file + "'");
+    }
+    return true;
+}
+
+}  // namespace clamber
