@@ -271,6 +271,7 @@ int runApp(const AppOptions& opt) {
     uint64_t seed = opt.seed ? *opt.seed : scenario.seed.value_or(static_cast<uint64_t>(std::random_device{}()));
     random().seed(seed);
 
+    input().reset();
     World world(contentRoots(opt));
     try {
         world.loadBuildList();

@@ -74,6 +74,8 @@ public:
     // of every frame, so events fed before a frame are seen during it.
     void endFrame();
     void releaseAll();
+    // Forgets everything: no key held, no pointer down (a new run).
+    void reset() { *this = Input(); }
 
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }

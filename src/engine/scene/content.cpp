@@ -264,8 +264,8 @@ Object* LoadContext::findObject(std::string_view path) const {
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    for (Object* r : roots_) {
-        if (r->name() != first) continue;
+    for (auto& [name, r] : roots_) {
+        if (name != first) continue;
         if (Transform* t = r->transform().find(rest)) return &t->object();
     }
     return nullptr;

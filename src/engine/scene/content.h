@@ -189,10 +189,14 @@ public:
     Assets& assets() const { return assets_; }
     const std::string& file() const { return file_; }
 
-    // A path "a/b" from the file's roots, or "." for the object whose fields
-    // are being set.
+    // A path "a/b" from the file's roots, "." for the object whose fields are
+    // being set, "./a/b" below it. Roots answer to the names they had in
+    // the file, so a renamed template instance keeps its own references.
     Object* findObject(std::string_view path) const;
-    void setRoots(std::vector<Object*> roots) { roots_ = std::move(roots); }
+    void setRoots(const std::vector<Object*>& roots) {
+        roots_.clear();
+        for (Object* o : roots) roots_.emplace_back(o->name(), o);
+    }
     void setCurrent(Object* o) { current_ = o; }
     Object* current() const { return current_; }
 
@@ -200,7 +204,7 @@ private:
     World& world_;
     Assets& assets_;
     std::string file_;
-    std::vector<Object*> roots_;
+    std::vector<std::pair<std::string, Object*>> roots_;
     Object* current_ = nullptr;
 };
 

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "engine/services/log.h"
+#include "recorder.h"
+
+namespace clamber::test {
+namespace {
+
+std::string joined() {
+    std::string s;
+    for (auto& e : journal()) s += (s.empty() ? "" : " ") + e;
+    return s;
+}
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    Recorder* make(const std::string& label, Transform* parent = nullptr) {
+        Object* o = world.createObject(label, parent);
+        auto* r = o->addComponent<Recorder>();
+        r->label = label;
+        return r;
+    }
+    World world;
+};
+
+TEST_F(WorldTest, LifecycleRunsInFrameOrder) {
+    Recorder* r = make("r");
+    EXPECT_EQ(joined(), "r.create r.enable");
+    journal().clear();
+    world.frame(0.02);  // exactly one physics step
+    EXPECT_EQ(joined(), "r.start r.fixed r.update r.late");
+    journal().clear();
+    r->setEnabled(false);
+    world.frame(0.02);
+    r->setEnabled(true);
+    EXPECT_EQ(joined(), "r.disable r.enable");  // no second start
+    journal().clear();
+    world.destroy(&r->object());
+    world.frame(0.0);
+    EXPECT_EQ(joined(), "r.disable r.destroy");
+}
+
+TEST_F(WorldTest, PhysicsStepsFollowScaledTime) {
+    make("r");
+    world.frame(0.02);
+    journal().clear();
+    world.frame(0.05);  // 2 steps owed, 0.01 carried
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.fixed"), 2);
+    world.time().timeScale = 0;
+    journal().clear();
+    for (int i = 0; i < 10; ++i) world.frame(0.02);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.fixed"), 0);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.update"), 10);
+    EXPECT_NEAR(world.time().unscaledTime, 0.27, 1e-6);
+    EXPECT_NEAR(world.time().time, 0.07, 1e-6);
+}
+
+TEST_F(WorldTest, InactiveObjectIsCreatedWhenFirstActivated) {
+    Object* parent = world.createObject("p");
+    parent->setActive(false);
+    Recorder* r = make("child", &parent->transform());
+    EXPECT_TRUE(journal().empty());
+    EXPECT_FALSE(r->object().activeInHierarchy());
+    parent->setActive(true);
+    EXPECT_EQ(joined(), "child.create child.enable");
+    journal().clear();
+    parent->setActive(false);
+    EXPECT_EQ(joined(), "child.disable");
+}
+
+TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
+    Recorder* r = make("r");
+    Recorder* kid = make("kid", &r->transform());
+    Ref<Object> ref = r->object().ref();
+    Ref<Recorder> kidRef = kid->ref<Recorder>();
+    world.destroy(&r->object());
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    EXPECT_TRUE(r->object().destroying());
+    EXPECT_EQ(world.find("r"), nullptr);  // but no longer found
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(kidRef);
+    EXPECT_EQ(world.objects().size(), 0u);
+}
+
+TEST_F(WorldTest, DestroyInsideOnDestroyIsHandledTheSameFrame) {
+    struct Chain : Component {
+        Ref<Object> next;
+        void onDestroy() override {
+            if (auto* n = next.get()) world().destroy(n);
+        }
+    };
+    Object* a = world.createObject("a");
+    Object* b = world.createObject("b");
+    a->addComponent<Chain>()->next = b->ref();
+    world.destroy(a);
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(world.objects().empty());
+}
+
+TEST_F(WorldTest, ComponentDestroyedAloneLeavesItsObject) {
+    Recorder* r = make("r");
+    Ref<Recorder> ref = r->ref<Recorder>();
+    world.destroy(r);
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(ref);
+    ASSERT_EQ(world.objects().size(), 1u);
+    EXPECT_EQ(world.objects()[0]->getComponent<Recorder>(), nullptr);
+}
+
+struct Service : Component {
+    static inline Ref<Service> S;
+    void onCreate() override {
+        if (S && S.get() != this) {
+            world().destroy(&object());
+            return;
+        }
+        S = ref<Service>();
+    }
+};
+
+TEST_F(WorldTest, SingletonLiveInstanceCheck) {
+    // The persistent services keep the first instance and drop later copies.
+    Service::S.reset();
+    Object* first = world.createObject("first");
+    first->addComponent<Service>();
+    Object* second = world.createObject("second");
+    second->addComponent<Service>();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(&Service::S->object(), first);
+    EXPECT_EQ(world.objects().size(), 1u);
+    world.destroy(first);
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(Service::S);  // a dead instance tests as absent
+}
+
+TEST_F(WorldTest, TransformHierarchyAndReparenting) {
+    Object* p = world.createObject("p");
+    p->transform().setPosition({10, 0, 0});
+    p->transform().setLocalEulerAngles({0, 0, 90});
+    p->transform().setLocalScale({2, 2, 1});
+    Object* c = world.createObject("c", &p->transform());
+    c->transform().setLocalPosition({1, 0, 0});
+    Vec3 w = c->transform().position();
+    EXPECT_NEAR(w.x, 10, 1e-5);
+    EXPECT_NEAR(w.y, 2, 1e-5);
+
+    Object* q = world.createObject("q");
+    c->transform().setParent(&q->transform(), true);  // world stays
+    EXPECT_NEAR(c->transform().position().y, 2, 1e-5);
+    EXPECT_NEAR(c->transform().eulerAngles().z, 90, 1e-3);
+    c->transform().setParent(&p->transform(), false);  // local stays
+    EXPECT_NEAR(c->transform().localPosition().y, 2, 1e-5);
+    EXPECT_EQ(c->path(), "p/c");
+    EXPECT_EQ(world.findByPath("p/c"), c);
+
+    Object* d = world.createObject("d", &p->transform());
+    d->transform().setSiblingIndex(0);
+    EXPECT_EQ(p->transform().child(0), &d->transform());
+    EXPECT_EQ(c->transform().siblingIndex(), 1);
+}
+
+TEST_F(WorldTest, FindByTagAndName) {
+    Recorder* r = make("one");
+    r->object().setTag("Player");
+    Recorder* s = make("two");
+    s->object().setTag("Player");
+    EXPECT_EQ(world.findWithTag("Player"), &r->object());
+    EXPECT_EQ(world.findAllWithTag("Player").size(), 2u);
+    s->object().setActive(false);
+    EXPECT_EQ(world.findAllWithTag("Player").size(), 1u);
+    EXPECT_EQ(world.find("two"), nullptr);
+    EXPECT_EQ(world.findByPath("two"), &s->object());
+}
+
+TEST_F(WorldTest, PauseAndQuitReachLiveComponents) {
+    make("r");
+    Recorder* off = make("off");
+    off->setEnabled(false);
+    journal().clear();
+    world.applicationPause(true);
+    world.applicationPause(false);
+    world.applicationQuit();
+    EXPECT_EQ(joined(), "r.pause r.resume r.quit");
+}
+
+}  // namespace
+}  // namespace clamber::test
