@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/app/app.h"
+#include "engine/scene/world.h"
 #include "engine/services/log.h"
 
 namespace clamber {
@@ -188,6 +189,17 @@ TEST(PrefStore, ProcessStoreFollowsTheDataFolder) {
     setDataDir(a.path());
     EXPECT_EQ(prefs().getInt("Music"), 1);
     EXPECT_EQ(prefs().file(), a.path() / "prefs.sqlite3");
+    prefs().close();
+}
+
+TEST(PrefStore, DumpListsEveryEntryWithItsKind) {
+    TempDir dir;
+    setDataDir(dir.path());
+    prefs().setInt("Sound", 1);
+    prefs().setString("PlayerDataSlot1", "{}");
+    World world;
+    nlohmann::json d = dumpState(world);
+    EXPECT_EQ(d["prefs"], (nlohmann::json{{"PlayerDataSlot1", "{}"}, {"Sound", 1}}));
     prefs().close();
 }
 
