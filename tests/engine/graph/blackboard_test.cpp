@@ -1,4 +1,5 @@
 #include "engine/graph/blackboard.h"
+#include "engine/scene/world.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,46 @@ TEST(Blackboard, AListIsTheStoredListItself) {
     EXPECT_EQ(bb.getList("Missing"), nullptr);
     bb.add("n", int32_t{1});
     EXPECT_EQ(bb.getList("n"), nullptr);
+}
+
+}  // namespace
+}  // namespace clamber
+
+namespace clamber {
+namespace {
+
+TEST(BlackboardComponent, ContentDeclaresTheInitialVariables) {
+    World world;
+    json defs = json::parse(R"([
+        {"name": "Hand", "components": [{"type": "Blackboard", "variables": [
+            {"name": "IsGrab", "type": "bool", "value": true},
+            {"name": "MoveDir", "type": "vec2"},
+            {"name": "Body", "type": "object", "value": "Body"}]}]},
+        {"name": "Body"}
+    ])");
+    auto roots = world.adopt(buildObjects(world, world.assets(), defs, "test.json"));
+    auto* bb = roots[0]->getComponent<Blackboard>();
+    ASSERT_NE(bb, nullptr);
+    EXPECT_TRUE(bb->get<bool>("IsGrab"));
+    EXPECT_EQ(bb->get<Vec2>("MoveDir"), Vec2{});
+    EXPECT_EQ(bb->get<Object*>("Body"), roots[1]);
+}
+
+TEST(BlackboardComponent, ABadDeclarationNamesObjectFieldAndVariable) {
+    World world;
+    json defs = json::parse(R"([{"name": "Hand", "components": [{"type": "Blackboard", "variables": [
+            {"name": "IsGrab", "type": "bool", "value": 3}]}]}])");
+    try {
+        buildObjects(world, world.assets(), defs, "test.json");
+        FAIL() << "loaded";
+    } catch (const ContentError& e) {
+        std::string what = e.what();
+        EXPECT_NE(what.find("test.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("Hand"), std::string::npos) << what;
+        EXPECT_NE(what.find("variables"), std::string::npos) << what;
+        EXPECT_NE(what.find("IsGrab"), std::string::npos) << what;
+    }
+    EXPECT_EQ(world.objects().size(), 0u);
 }
 
 }  // namespace
