@@ -187,6 +187,9 @@ public:
     void stopAllRoutines(Component& owner);
     size_t routineCount() const { return routines_.size(); }
 
+    // Set by runStartupHooks: the start-up hooks ran for this world.
+    bool startupHooksRan = false;
+
     // Called by components and objects.
     void componentEnabledChanged(Component& c);
     void objectActiveChanged(Object& o);

@@ -1,7 +1,7 @@
 #include "engine/services/startup.h"
 
 #include <algorithm>
-#include <set>
+#include "engine/scene/world.h"
 #include <vector>
 
 namespace clamber {
@@ -16,10 +16,6 @@ std::vector<Hook>& hooks() {
     static std::vector<Hook> h;
     return h;
 }
-std::set<const World*>& ranFor() {
-    static std::set<const World*> s;
-    return s;
-}
 }  // namespace
 
 void addStartupHook(std::string name, int priority, std::function<void(World&)> hook) {
@@ -27,12 +23,13 @@ void addStartupHook(std::string name, int priority, std::function<void(World&)> 
 }
 
 void runStartupHooks(World& world) {
-    if (!ranFor().insert(&world).second) return;
+    if (world.startupHooksRan) return;
+    world.startupHooksRan = true;
     auto list = hooks();
     std::stable_sort(list.begin(), list.end(), [](const Hook& a, const Hook& b) { return a.priority < b.priority; });
     for (auto& h : list) h.fn(world);
 }
 
-void resetStartupHooksForTests() { ranFor().clear(); }
+void resetStartupHooksForTests(World& world) { world.startupHooksRan = false; }
 
 }  // namespace clamber

@@ -14,7 +14,7 @@ class World;
 void addStartupHook(std::string name, int priority, std::function<void(World&)> hook);
 // Runs every hook once for this world; a second call does nothing.
 void runStartupHooks(World& world);
-void resetStartupHooksForTests();
+void resetStartupHooksForTests(World& world);
 
 #define CLAMBER_STARTUP_HOOK(NAME, PRIORITY)                                           \
     static void clamberStartup_##NAME(::clamber::World&);                              \
