@@ -363,6 +363,34 @@ void FieldCodec<Event>::read(const json& j, Event& v, LoadContext& ctx) {
     v.bindings = std::move(out);
 }
 
+// --- scene documents ---
+
+namespace {
+std::map<std::string, SceneKeyExpander, std::less<>>& sceneKeys() {
+    static std::map<std::string, SceneKeyExpander, std::less<>> keys;
+    return keys;
+}
+}  // namespace
+
+void registerSceneKey(std::string key, SceneKeyExpander expand) { sceneKeys()[std::move(key)] = std::move(expand); }
+
+json expandSceneDocument(const json& doc, Assets& assets, const std::string& file) {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw ContentError(file, "", "objects", "a scene is an object with a list \"objects\"");
+    json defs = json::array();
+    for (auto& [key, value] : doc.items()) {
+        if (key == "comment") continue;
+        if (key == "objects") {
+            for (auto& d : value) defs.push_back(d);
+            continue;
+        }
+        auto it = sceneKeys().find(key);
+        if (it == sceneKeys().end()) throw ContentError(file, "", key, "unknown key of a scene");
+        it->second(value, defs, assets, file);
+    }
+    return defs;
+}
+
 // --- building ---
 
 namespace {

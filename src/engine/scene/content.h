@@ -465,6 +465,17 @@ struct BuiltObjects {
 // Builds the objects of a list of definitions, detached from the world, with
 // every field set. Throws ContentError; on error nothing is left behind.
 BuiltObjects buildObjects(World& world, Assets& assets, const json& defs, const std::string& file);
+// Scene files may carry more keys than "objects": a key registered here
+// turns its value into more object definitions (the "maps" key of level
+// scenes adds the objects of Tiled maps). Expanders run where the file is
+// read (a worker thread for background loads), so they only read files.
+using SceneKeyExpander =
+    std::function<void(const json& value, json& defs, Assets& assets, const std::string& file)>;
+void registerSceneKey(std::string key, SceneKeyExpander expand);
+// The object definitions of a scene document: "objects" and every registered
+// key, in file order. Throws ContentError.
+json expandSceneDocument(const json& doc, Assets& assets, const std::string& file);
+
 // Checks a definition list without keeping anything (used at template load).
 void validateObjects(World& world, Assets& assets, const json& defs, const std::string& file);
 

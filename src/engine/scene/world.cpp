@@ -364,7 +364,9 @@ std::shared_ptr<SceneLoad> World::loadSceneAsync(int buildIndex) {
     // Reading and parsing happen on a worker; building waits for the main thread.
     Assets* assets = &assets_;
     std::string file = load->file_;
-    load->parsed_ = std::async(std::launch::async, [assets, file] { return assets->readJson(file); });
+    load->parsed_ = std::async(std::launch::async, [assets, file] {
+        return json{{"objects", expandSceneDocument(assets->readJson(file), *assets, file)}};
+    });
     asyncLoads_.push_back(load);
     return load;
 }
@@ -374,16 +376,15 @@ void World::loadSceneNow(int buildIndex) {
     if (file.empty())
         throw ContentError("build.json", "", "scenes",
                            "scene " + std::to_string(buildIndex) + " is not in the build list");
-    replaceScene(assets_.readJson(file), file, buildIndex);
+    loadSceneFileNow(file, buildIndex);
 }
 
 void World::loadSceneFileNow(const std::string& file, int buildIndex) {
-    replaceScene(assets_.readJson(file), file, buildIndex);
+    json doc{{"objects", expandSceneDocument(assets_.readJson(file), assets_, file)}};
+    replaceScene(doc, file, buildIndex);
 }
 
 void World::replaceScene(const json& doc, const std::string& file, int index) {
-    if (!doc.is_object() || !doc.contains("objects"))
-        throw ContentError(file, "", "objects", "a scene is an object with a list \"objects\"");
     // Build first: a scene that fails to load leaves the current one standing.
     BuiltObjects built = buildObjects(*this, assets_, doc["objects"], file);
     for (auto& [order, s] : systems_) s->sceneWillChange(*this);

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/scene/world.h"
+#include "engine/tiled/tiled.h"
+
+namespace clamber {
+namespace {
+
+class Prop : public Component {
+public:
+    float stayTime = 2;
+    std::string label;
+    Ref<Object> partner;
+};
+CLAMBER_COMPONENT(Prop, "TiledTestProp") {
+    type.field("stayTime", &Prop::stayTime).field("label", &Prop::label).field("partner", &Prop::partner);
+}
+
+json sampleMap() {
+    return json::parse(R"({
+      "orientation": "orthogonal", "tilewidth": 50, "tileheight": 50, "type": "map",
+      "properties": [{"name": "name", "type": "string", "value": "Level"},
+                     {"name": "pixelsPerUnit", "type": "float", "value": 100}],
+      "layers": [
+        {"type": "tilelayer", "name": "Art", "data": []},
+        {"type": "objectgroup", "name": "Props", "offsetx": 100, "objects": [
+          {"id": 1, "name": "Flag", "type": "templates/prop.json", "x": 200, "y": 300, "width": 0, "height": 0,
+           "properties": [{"name": "TiledTestProp.stayTime", "type": "float", "value": 3.5},
+                          {"name": "tag", "type": "string", "value": "Goal"},
+                          {"name": "TiledTestProp.partner", "type": "object", "value": 2}]},
+          {"id": 2, "class": "templates/prop.json", "x": 0, "y": 0, "width": 100, "height": 50, "rotation": 90}
+        ]},
+        {"type": "group", "name": "World", "layers": [
+          {"type": "objectgroup", "name": "Ground", "objects": [
+            {"id": 3, "name": "Floor", "type": "Ground", "x": 0, "y": 500,
+             "polygon": [{"x": 0, "y": 0}, {"x": 400, "y": 0}, {"x": 400, "y": 100}],
+             "properties": [{"name": "tag", "type": "string", "value": "RollGround"},
+                            {"name": "PolygonCollider2D.friction", "type": "float", "value": 0.9}]},
+            {"id": 4, "name": "Pit", "type": "Area", "x": 0, "y": 1000, "width": 1000, "height": 100}
+          ]}
+        ]}
+      ]})");
+}
+
+TEST(TiledTest, ConvertsObjectsPositionsAndProperties) {
+    json defs = convertTiledMap(sampleMap(), "maps/level.json");
+    ASSERT_EQ(defs.size(), 1u);
+    const json& root = defs[0];
+    EXPECT_EQ(root["name"], "Level");
+    ASSERT_EQ(root["children"].size(), 2u);  // the tile layer is art only
+    const json& flag = root["children"][0]["children"][0];
+    EXPECT_EQ(flag["template"], "templates/prop.json");
+    EXPECT_EQ(flag["tag"], "Goal");
+    EXPECT_FLOAT_EQ(flag["position"][0].get<float>(), 3.0f);   // (200 + offset 100) / 100
+    EXPECT_FLOAT_EQ(flag["position"][1].get<float>(), -3.0f);  // y down becomes y up
+    EXPECT_FLOAT_EQ(flag["set"]["TiledTestProp"]["stayTime"].get<float>(), 3.5f);
+    EXPECT_EQ(flag["set"]["TiledTestProp"]["partner"], "Level/Props/prop2");
+    // A rectangle sits at its centre, rotated about Tiled's top-left corner.
+    const json& rect = root["children"][0]["children"][1];
+    EXPECT_EQ(rect["name"], "prop2");
+    EXPECT_NEAR(rect["position"][0].get<float>(), 0.75f, 1e-5);
+    EXPECT_NEAR(rect["position"][1].get<float>(), -0.5f, 1e-5);
+    EXPECT_FLOAT_EQ(rect["rotation"].get<float>(), -90.0f);
+    const json& floor = root["children"][1]["children"][0]["children"][0];
+    EXPECT_EQ(floor["tag"], "RollGround");
+    EXPECT_EQ(floor["components"][0]["type"], "PolygonCollider2D");
+    EXPECT_EQ(floor["components"][0]["points"][2], json({4.0f, -1.0f}));
+    EXPECT_FLOAT_EQ(floor["components"][0]["friction"].get<float>(), 0.9f);
+    const json& pit = root["children"][1]["children"][0]["children"][1];
+    EXPECT_EQ(pit["components"][0]["type"], "BoxCollider2D");
+    EXPECT_EQ(pit["components"][0]["isTrigger"], true);
+}
+
+TEST(TiledTest, ErrorsNameMapObjectAndProperty) {
+    struct Case { const char* patch; const char* object; const char* property; };
+    const Case cases[] = {
+        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "nodot", "type": "int", "value": 1}]})", "X", "nodot"},
+        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "P.ref", "type": "object", "value": 77}]})", "X", "P.ref"},
+        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "P.f", "type": "file", "value": "../../secret"}]})", "X", "P.f"},
+        {R"({"id": 9, "name": "X", "x": 0, "y": 0})", "X", "class"},
+        {R"({"id": 9, "name": "X", "gid": 5, "x": 0, "y": 0})", "X", "gid"},
+        {R"({"id": 9, "name": "X", "type": "Ground", "x": 0, "y": 0, "polygon": [{"x": 0, "y": 0}]})", "X", "polygon"},
+    };
+    for (const Case& c : cases) {
+        json map = sampleMap();
+        map["layers"][1]["objects"].push_back(json::parse(c.patch));
+        try {
+            convertTiledMap(map, "maps/level.json");
+            ADD_FAILURE() << c.patch;
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.file, "maps/level.json");
+            EXPECT_EQ(e.object, c.object) << e.what();
+            EXPECT_EQ(e.field, c.property) << e.what();
+        }
+    }
+}
+
+TEST(TiledTest, ASceneCombinesItsMapWithItsOwnObjects) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "clamber_tiled_scene";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "maps");
+    fs::create_directories(dir / "templates");
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "templates/prop.json") << R"({"name": "Prop", "components": [{"type": "TiledTestProp"}]})";
+    json map = sampleMap();
+    map["layers"].erase(2);  // no ground: keep this test free of physics
+    std::ofstream(dir / "maps/level.json") << map.dump();
+    std::ofstream(dir / "scenes/level.json")
+        << R"({"maps": ["maps/level.json"], "objects": [{"name": "Shared", "components": [{"type": "TiledTestProp", "partner": "Level/Props/Flag"}]}]})";
+    World world({dir});
+    world.loadSceneFileNow("scenes/level.json");
+    Object* flag = world.find("Level/Props/Flag");
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->tag(), "Goal");
+    EXPECT_FLOAT_EQ(flag->getComponent<Prop>()->stayTime, 3.5f);
+    EXPECT_EQ(flag->getComponent<Prop>()->partner.get(), world.find("Level/Props/prop2"));
+    EXPECT_EQ(world.find("Shared")->getComponent<Prop>()->partner.get(), flag);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace clamber
