@@ -1,4 +1,4 @@
-#include "game/core/DateTimeExt.h"
+#include "game/core/date_time_ext.h"
 
 #include <charconv>
 #include <climits>

@@ -1,0 +1,112 @@
+// The game data store: the one persistent object that owns the data
+// blackboard, where all progress lives, and saves it to the preference store.
+//
+//   GameDataManager* gd = GameDataManager::S();       // null before start-up
+//   gd->ChangeCoinCount(20);                          // adds and saves
+//   int energy = gd->blackboard->get<int>("Energy");
+//   gd->blackboard->set("ScrollIndex", 2);  gd->SavePlayerData();
+//
+// Life. Start-up creates it from the resource "GlobalInitialize/GameDataManager"
+// (content/resources/GlobalInitialize/GameDataManager.json), whose object also
+// carries the Blackboard with the initial variables. The first manager
+// created becomes S(), loads the save record at once and survives every
+// scene load. A manager created while S() is live destroys its own object
+// and does nothing else: it neither loads nor saves.
+//
+// Save record. The data blackboard as compact JSON under "PlayerDataSlot" +
+// slot ("PlayerDataSlot1") in prefs() (docs/save-file.md). Every operation
+// here that changes a variable saves the whole record at once; code that
+// sets a variable on the blackboard itself calls SavePlayerData right after.
+// The lifecycle save (pause, quit, destruction of the live manager) first
+// stores "DateTime", "ColdTotalSec", "OnlineIndex" and "OnlineTimer".
+//
+// Loading. An empty or missing record leaves the resource's values. A
+// record replaces the blackboard's variables with exactly its own (extra
+// ones are added, missing ones dropped). A record that cannot be read leaves
+// the resource's values, logs an error and is kept under
+// "PlayerDataSlot1.unreadable" before any save can overwrite it.
+//
+// Bounds. Energy and coins are not bounded here; callers check before they
+// spend. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/graph/blackboard.h"
+#include "engine/scene/object.h"
+
+namespace clamber {
+
+class GameDataManager : public Component {
+public:
+    // The live manager, or null.
+    static GameDataManager* S();
+
+    int slot = 1;                 // save slot; part of the preference key
+    Ref<Blackboard> blackboard;   // the data blackboard, set in the resource
+
+    // TimeConvertEnergy: energy regeneration.
+    int energyMax = 5;            // energy regenerates up to this level
+    int coldTime = 30;            // seconds per regenerated point
+    float timer = 0;              // seconds left until the next point
+
+    // OnlineConvertCoin: the daily online reward.
+    std::vector<float> onlineTimes;  // waiting time of each step, seconds
+    std::vector<int> onlineCoins;    // coins paid at each step
+    int onlineIndex = 0;             // current step
+    float onlineTimer = 0;           // seconds left until the step can be collected
+    bool onlineFlag = true;          // the online timer is running
+
+    // StarConvertCoin: star totals at which the star-coin rewards are due.
+    std::vector<int> starCounts;
+
+    // Reads the save record into the data blackboard.
+    void LoadPlayerData();
+    // Writes the data blackboard to the save record.
+    void SavePlayerData();
+    // Adds num (may be negative) to "Energy" and saves; no bounds.
+    void ChangeEnergyCount(int num);
+    // Adds num (may be negative) to "CoinCount" and saves; no bounds.
+    void ChangeCoinCount(int num);
+    // "StarCount" = the stars of "LevelRecords", stored and saved after each
+    // counted (not locked) entry; unchanged when no entry counts.
+    void CalcuStarCount();
+    // "NeedStarCount" = starCounts["CurStarIndex"], then saves. An index
+    // outside starCounts logs an error and changes nothing.
+    void CalcuStarCoin();
+    // Seconds as "mm:ss"; minutes are not carried into hours, negative
+    // parts are 0: 65 -> "01:05", 3725 -> "62:05", -30 -> "00:00".
+    static std::string ConvertTimes(int totalSeconds);
+    // The same text with the minutes taken from one reading and the seconds
+    // from another (ConvertTimes(t) is MinutesSecondsText(t, t)).
+    static std::string MinutesSecondsText(int minutesFrom, int secondsFrom);
+
+    // "PlayerDataSlot" + slot, and the key an unreadable record is kept under.
+    std::string SaveKey() const;
+    std::string BackupKey() const { return SaveKey() + ".unreadable"; }
+    // Records written by this manager so far (tests, dumps).
+    uint64_t saveCount() const { return saveCount_; }
+    // Whether this manager is the live one (S()).
+    bool isLive() const;
+
+    void onCreate() override;
+    void onApplicationPause(bool pause) override;
+    void onApplicationQuit() override;
+    void onDestroy() override;
+
+private:
+    // The lifecycle save.
+    void SaveGameInfo();
+    // The data blackboard, or null with an error logged once.
+    Blackboard* board();
+
+    bool startCount = true;  // the energy countdown is to be armed again
+    bool duplicate_ = false;
+    bool reportedNoBoard_ = false;
+    uint64_t saveCount_ = 0;
+    std::string text_;  // reused for every save
+};
+
+}  // namespace clamber

@@ -1,0 +1,24 @@
+// The start-up hook: runs once when the application starts, before the first
+// scene loads, and creates the game's two persistent objects.
+//
+//   1. target frame rate 60;
+//   2. a copy of "GlobalInitialize/LoadIngCanvas" (the loading canvas);
+//   3. a copy of "GlobalInitialize/GameDataManager", which loads the save
+//      record as it is created, so every scene finds the data loaded.
+//
+// Registered with CLAMBER_STARTUP_HOOK; nothing in the game calls it.
+// Initialize throws the ContentError of a resource that is missing or
+// broken; the hook logs it and asks the application to quit.
+#pragma once
+
+namespace clamber {
+
+class World;
+
+struct Startup {
+    static void Initialize(World& world);
+    // On the running world (World::current()).
+    static void Initialize();
+};
+
+}  // namespace clamber
