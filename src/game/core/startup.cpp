@@ -1,5 +1,7 @@
 #include "game/core/startup.h"
 
+#include <string>
+
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 #include "engine/services/startup.h"
@@ -8,8 +10,14 @@ namespace clamber {
 
 void Startup::Initialize(World& world) {
     world.time().targetFrameRate = 60;
-    world.instantiate(*world.loadResource("GlobalInitialize/LoadIngCanvas"));
-    world.instantiate(*world.loadResource("GlobalInitialize/GameDataManager"));
+    for (const char* path : {"GlobalInitialize/LoadIngCanvas", "GlobalInitialize/GameDataManager"}) {
+        // Content sets made for tools and tests may carry neither resource.
+        if (!world.assets().exists(std::string("resources/") + path + ".json")) {
+            logWarning(std::string("start-up: no resource '") + path + "' in this content; not created");
+            continue;
+        }
+        world.instantiate(*world.loadResource(path));
+    }
 }
 
 void Startup::Initialize() {

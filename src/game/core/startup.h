@@ -7,8 +7,9 @@
 //      record as it is created, so every scene finds the data loaded.
 //
 // Registered with CLAMBER_STARTUP_HOOK; nothing in the game calls it.
-// Initialize throws the ContentError of a resource that is missing or
-// broken; the hook logs it and asks the application to quit.
+// A content folder without a resource (fixtures of tools and tests) gets a
+// warning and no object. Initialize throws the ContentError of a broken
+// resource; the hook logs it and asks the application to quit.
 #pragma once
 
 namespace clamber {

@@ -36,7 +36,10 @@ protected:
     // A copy of the shipped resource, as start-up makes it.
     GameDataManager* create() {
         Object* o = world->instantiate(*world->loadResource("GlobalInitialize/GameDataManager"));
-        return o->getComponent<GameDataManager>();
+        // Also a copy that is already being destroyed (getComponent skips those).
+        for (auto& c : o->components())
+            if (auto* gd = dynamic_cast<GameDataManager*>(c.get())) return gd;
+        return nullptr;
     }
     Blackboard& board() { return *GameDataManager::S()->blackboard; }
     static std::string record() { return prefs().getString("PlayerDataSlot1"); }

@@ -3,7 +3,7 @@
 #include "engine/services/log.h"
 #include "engine/services/startup.h"
 #include "game/core/date_time_ext.h"
-#include "game/core/data_fixture.h"
+#include "data_fixture.h"
 
 namespace clamber {
 namespace {
