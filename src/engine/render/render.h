@@ -93,7 +93,7 @@ public:
 
     // Managed by the device that draws the texture.
     struct DeviceCopy {
-        const void* device = nullptr;
+        uint64_t device = 0;  // serial of the device, never reused
         uint32_t version = 0;
         std::shared_ptr<void> handle;
     };
@@ -308,7 +308,8 @@ public:
     void render(World& world) override;
     // Step 1 alone: visibility notifications (render() runs it first).
     void updateVisibility(World& world);
-    // The renderers drawn by the last render(), in drawing order.
+    // The renderers drawn by the last render(), in drawing order; valid
+    // until the end of the frame.
     const std::vector<SpriteRenderer*>& drawnLastFrame() const { return drawn_; }
 
 private:
@@ -316,6 +317,8 @@ private:
     std::vector<SpriteRenderer*> renderers_;
     std::vector<SpriteRenderer*> drawn_;
     std::vector<Rect> views_;
+    std::vector<std::pair<Ref<Object>, bool>> changes_;  // object, became visible
+    std::vector<Ref<Component>> receivers_;
 };
 
 }  // namespace clamber
