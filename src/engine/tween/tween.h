@@ -30,9 +30,10 @@
 // Restart; no delay; absolute end values; not speed-based; updates every
 // frame on game time; no link, target = the tweened object (if any).
 //
-// Options apply to a tween that has not begun yet; ease, loops, relative and
-// speed-based set after it began take effect on the next restart. Calls on a
-// dead handle do nothing.
+// Relative, from and speed-based are read once, when the tween begins (a
+// restart keeps the start and duration found then); the delay is read when
+// it begins and on restart; every other option acts at once. Calls on a dead
+// handle do nothing.
 //
 // Allocation: creating a tween allocates; a steady frame of running tweens
 // allocates nothing.

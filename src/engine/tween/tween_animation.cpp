@@ -24,6 +24,8 @@ const ColorAccess* findColorAccess(std::string_view typeName) {
 }
 
 Tween TweenAnimation::make() {
+    // A target that was set but is gone animates nothing.
+    if (target.raw() && !target) return {};
     Object* obj = target ? target.get() : &object();
     Transform& tr = obj->transform();
     Tweens& tw = Tweens::of(world());

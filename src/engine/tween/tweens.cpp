@@ -12,13 +12,13 @@ namespace tween_detail {
 bool TweenBase::beginNow() {
     if (!begin()) return false;
     begun = true;
-    if (speedBased) {
-        float d = distance();
-        if (d >= 0) duration = durationParam > 0 ? d / durationParam : 0;
-        else duration = std::max(durationParam, 0.0f);
-    } else {
-        duration = std::max(durationParam, 0.0f);
-    }
+    // A duration or speed that is not a finite positive number makes the
+    // tween instant rather than stuck or undefined.
+    float param = std::isfinite(durationParam) && durationParam > 0 ? durationParam : 0;
+    float d = speedBased ? distance() : -1;
+    if (d >= 0) duration = param > 0 ? d / param : 0;
+    else duration = param;
+    if (!std::isfinite(duration)) duration = 0;
     started();
     return true;
 }
@@ -53,7 +53,8 @@ void TweenBase::evaluate(bool toEnd, bool& finished) {
             finished = true;
             cycle = loops - 1;
         } else {
-            double whole = std::floor(c + kTimeEpsilon / duration);
+            // Capped so that an endless tween of a tiny duration cannot overflow.
+            double whole = std::min(std::floor(c + kTimeEpsilon / duration), 1e9);
             cycle = static_cast<int>(whole);
             frac = std::max(c - whole, 0.0);
             if (toEnd) { frac = 1; finished = true; }
@@ -102,7 +103,7 @@ void TweenBase::restart(bool includeDelay) {
 int TweenBase::completedLoops() const {
     if (state == State::Complete) return std::max(loops, 1);
     if (duration <= 0) return 0;
-    int c = static_cast<int>(std::floor(elapsed / duration + kTimeEpsilon));
+    int c = static_cast<int>(std::min(std::floor(elapsed / duration + kTimeEpsilon), 1e9));
     return loops >= 0 ? std::min(c, loops) : c;
 }
 
@@ -252,7 +253,9 @@ bool Tween::isComplete() const {
 }
 float Tween::duration() const {
     auto t = get();
-    return !t ? 0 : t->begun ? t->duration : std::max(t->durationParam, 0.0f);
+    if (!t) return 0;
+    if (t->begun) return t->duration;
+    return std::isfinite(t->durationParam) ? std::max(t->durationParam, 0.0f) : 0;
 }
 float Tween::elapsed() const {
     auto t = get();

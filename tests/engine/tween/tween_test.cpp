@@ -87,8 +87,11 @@ TEST_F(TweenTest, SpeedBasedDurationComesFromTheDistance) {
 
 TEST_F(TweenTest, DelayHoldsTheStartAndShiftsTheEnd) {
     counted(tw.move(obj->transform(), {10, 0, 0}, 1).setEase(Ease::Linear).setDelay(0.5f));
+    Object* offBeat = world.createObject("OffBeat");
+    tw.move(offBeat->transform(), {10, 0, 0}, 1).setEase(Ease::Linear).setDelay(0.3f);
     run(0.5);
     EXPECT_EQ(pos().x, 0);
+    EXPECT_NEAR(offBeat->transform().position().x, 2, 1e-4);  // the frame's time past the delay counts
     run(0.25);
     EXPECT_NEAR(pos().x, 2.5, 1e-4);
     run(0.625);
@@ -255,6 +258,34 @@ TEST_F(TweenTest, PunchesAndShakesSettleBackWhereTheyStarted) {
         EXPECT_EQ(o->transform().localPosition(), start);
         EXPECT_EQ(o->transform().localScale(), Vec3::one());
         EXPECT_NEAR(Quat::angle(o->transform().localRotation(), Quat::identity()), 0, 1e-3);
+    }
+}
+
+TEST_F(TweenTest, ElasticityLimitsTheSwingPastTheBase) {
+    for (float elasticity : {0.0f, 1.0f}) {
+        SCOPED_TRACE(elasticity);
+        Object* o = world.createObject("Punched");
+        tw.punchPosition(o->transform(), {0, 1, 0}, 1, 5, elasticity).setEase(Ease::Linear);
+        float lowest = 0;
+        for (int i = 0; i < 64; ++i) {
+            world.frame(1.0 / 64);
+            lowest = std::min(lowest, o->transform().localPosition().y);
+        }
+        if (elasticity == 0) EXPECT_EQ(lowest, 0);
+        else EXPECT_LT(lowest, -0.3f);
+    }
+}
+
+TEST_F(TweenTest, NonsenseDurationsMakeInstantTweens) {
+    for (float d : {-1.0f, NAN, INFINITY}) {
+        completions = 0;
+        obj->transform().setPosition({});
+        counted(tw.move(obj->transform(), {3, 0, 0}, d).setLoops(-1));
+        counted(tw.move(obj->transform(), {3, 0, 0}, d).setSpeedBased());
+        world.frame(kFrame);
+        EXPECT_EQ(pos().x, 3);
+        EXPECT_EQ(completions, 1);
+        tw.killAll();
     }
 }
 
