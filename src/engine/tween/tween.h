@@ -21,7 +21,8 @@
 //     destroyed, or with the world. onComplete fires once, after the last
 //     loop, and never for a killed tween. An ended tween's handle tests dead.
 //     With setAutoKill(false) a completed tween stays (handle alive) so that
-//     it can be restarted; it ends only when killed.
+//     it can be restarted, and reports each completion again; it ends when
+//     killed or with its target or link.
 //   - A tween on a transform stops by itself when the transform's object is
 //     destroyed. A getter/setter tween only knows to stop if it has a target
 //     or a link: give it one whenever the setter touches an object.

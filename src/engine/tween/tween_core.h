@@ -108,7 +108,7 @@ struct Pool {
     TweenBase* find(uint32_t index, uint32_t gen) const {
         if (index >= slots.size()) return nullptr;
         const Slot& s = slots[index];
-        return s.gen == gen && s.tween && s.tween->live() ? s.tween.get() : nullptr;
+        return s.gen == gen && s.tween && s.tween->live() && s.tween->ownersAlive() ? s.tween.get() : nullptr;
     }
     // Adds a tween; returns its slot.
     uint32_t insert(std::unique_ptr<TweenBase> t);

@@ -130,7 +130,12 @@ void Pool::run(UpdateType group, float scaled, float unscaled) {
     size_t n = live.size();
     for (size_t i = 0; i < n; ++i) {
         TweenBase* t = live[i];
-        if (t->state != TweenBase::State::Live || !t->playing || t->updateType != group) continue;
+        if (t->state == TweenBase::State::Dead || t->updateType != group) continue;
+        if (t->state == TweenBase::State::Complete || !t->playing) {
+            // Resting tweens still end with their target or link.
+            if (!t->ownersAlive()) t->kill();
+            continue;
+        }
         t->advance(group == UpdateType::Normal && t->ignoreTimeScale ? unscaled : scaled);
     }
     compact();

@@ -384,6 +384,19 @@ TEST_F(TweenTest, KeptTweensRestartFromTheirFirstStart) {
     EXPECT_EQ(completions, 2);
     t.kill();
     EXPECT_FALSE(t.alive());
+
+    // Resting (paused or kept after completion) tweens end with their object too.
+    Object* other = world.createObject("Resting");
+    Tween paused = tw.moveX(other->transform(), 1, 1);
+    Tween kept = tw.moveY(other->transform(), 1, 0).setAutoKill(false);
+    paused.pause();
+    run(kFrame);
+    EXPECT_TRUE(kept.isComplete());
+    world.destroy(other);
+    EXPECT_FALSE(paused.alive());
+    EXPECT_FALSE(kept.alive());
+    run(kFrame);
+    EXPECT_EQ(tw.count(), 0);
 }
 
 TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
