@@ -367,6 +367,20 @@ TEST_F(TweenTest, KillsByTargetAndByHandle) {
     EXPECT_EQ(completions, 2);
 }
 
+TEST(TweenHandle, OutlivesItsWorld) {
+    Tween t;
+    {
+        World w;
+        Object* o = w.createObject("Short-lived");
+        t = Tweens::of(w).move(o->transform(), {1, 0, 0}, 1).onComplete([] { FAIL(); });
+        EXPECT_TRUE(t.alive());
+    }
+    EXPECT_FALSE(t.alive());
+    t.setDelay(1).restart();
+    t.kill();
+    EXPECT_EQ(t.elapsed(), 0);
+}
+
 TEST_F(TweenTest, KeptTweensRestartFromTheirFirstStart) {
     Tween t = counted(tw.localMoveX(obj->transform(), 6, 1).setEase(Ease::Linear).setAutoKill(false));
     run(1);
