@@ -240,8 +240,7 @@ size_t AudioSource::oneShotsPlaying() const {
 }
 
 void AudioSource::onEnable() {
-    if (playOnAwake && !awoke_) play();
-    awoke_ = true;
+    if (playOnAwake) play();
 }
 
 void AudioSource::onDisable() { stop(); }

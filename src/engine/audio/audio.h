@@ -100,7 +100,7 @@ public:
 
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
-    bool playOnAwake = false;  // play() when first enabled
+    bool playOnAwake = false;  // play() whenever it becomes enabled
 
     float volume() const { return volume_; }
     void setVolume(float v);  // clamped to 0..1
@@ -141,7 +141,6 @@ private:
     std::vector<Sound> shots_;
     float volume_ = 1;
     bool mute_ = false;
-    bool awoke_ = false;
 };
 
 }  // namespace clamber
