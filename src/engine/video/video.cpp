@@ -1,0 +1,248 @@
+#include "engine/video/video.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/scene/world.h"
+#include "engine/services/log.h"
+
+namespace clamber {
+
+Rect aspectFit(Vec2 picture, Vec2 screen) {
+    if (picture.x <= 0 || picture.y <= 0 || screen.x <= 0 || screen.y <= 0) return {};
+    float scale = std::min(screen.x / picture.x, screen.y / picture.y);
+    float w = picture.x * scale, h = picture.y * scale;
+    return {(screen.x - w) * 0.5f, (screen.y - h) * 0.5f, w, h};
+}
+
+// --- playback ---
+
+bool VideoPlayback::start(const std::filesystem::path& file) {
+    stop();
+    error_.clear();
+    if (!decoder_.open(file)) {
+        error_ = decoder_.error();
+        return false;
+    }
+    int w = decoder_.width(), h = decoder_.height();
+    if (!shown_ || shown_->width() != w || shown_->height() != h) {
+        shown_ = Texture::create(w, h);
+        pending_ = Texture::create(w, h);
+    }
+    if (!shown_ || !pending_ || !shown_->surface() || !pending_->surface()) {
+        error_ = file.string() + ": no memory for " + std::to_string(w) + "x" + std::to_string(h) + " frames";
+        return false;
+    }
+    if (!decodePending()) {
+        error_ = decoder_.error().empty() ? file.string() + ": no frames" : decoder_.error();
+        decoder_.close();
+        return false;
+    }
+    std::swap(shown_, pending_);
+    shown_->markChanged();
+    shownIndex_ = pendingIndex_;
+    shownTime_ = pendingTime_;
+    framesShown_ = 1;
+    hasPending_ = decodePending();
+    time_ = 0;
+    duration_ = decoder_.duration();
+    playing_ = true;
+    return true;
+}
+
+bool VideoPlayback::decodePending() {
+    SDL_Surface* s = pending_->surface();
+    bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+    bool ok = decoder_.nextFrame(static_cast<uint8_t*>(s->pixels), s->pitch);
+    if (locked) SDL_UnlockSurface(s);
+    if (!ok) return false;
+    pendingTime_ = decoder_.frameTime();
+    pendingIndex_ = decoder_.frameIndex();
+    return true;
+}
+
+bool VideoPlayback::advance(double dt) {
+    if (!playing_) return false;
+    time_ += dt;
+    bool changed = false;
+    while (hasPending_ && pendingTime_ <= time_ + 1e-9) {
+        std::swap(shown_, pending_);
+        shownIndex_ = pendingIndex_;
+        shownTime_ = pendingTime_;
+        ++framesShown_;
+        changed = true;
+        hasPending_ = decodePending();
+        if (!hasPending_ && !decoder_.error().empty()) {
+            error_ = decoder_.error();
+            playing_ = false;
+            return false;
+        }
+    }
+    if (changed) shown_->markChanged();
+    if (!hasPending_) {
+        double rate = decoder_.frameRate() > 0 ? decoder_.frameRate() : 30.0;
+        double end = std::max(duration_, shownTime_ + 1.0 / rate);
+        if (time_ >= end - 1e-9) {
+            playing_ = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+void VideoPlayback::stop() {
+    playing_ = false;
+    hasPending_ = false;
+    decoder_.close();
+    shownIndex_ = -1;
+    framesShown_ = 0;
+    time_ = duration_ = shownTime_ = 0;
+}
+
+// --- output mode ---
+
+namespace {
+VideoOutput g_output = VideoOutput::Auto;
+// Players that are playing, for the overlay hook; a handful at most.
+std::vector<VideoPlayer*> g_playing;
+
+void unlist(VideoPlayer* p) {
+    g_playing.erase(std::remove(g_playing.begin(), g_playing.end(), p), g_playing.end());
+}
+
+bool pressedThisFrame() {
+    const Input& in = input();
+    for (const PointerEvent& e : in.pointerEvents())
+        if (e.phase == PointerPhase::Down) return true;
+    for (uint16_t k = 1; k < static_cast<uint16_t>(Key::Count); ++k)
+        if (in.getKeyDown(static_cast<Key>(k))) return true;
+    return false;
+}
+}  // namespace
+
+void setVideoOutput(VideoOutput mode) { g_output = mode; }
+VideoOutput videoOutput() { return g_output; }
+
+bool videoIsShown() {
+    switch (g_output) {
+        case VideoOutput::Show: return true;
+        case VideoOutput::Skip: return false;
+        case VideoOutput::Auto: break;
+    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+// --- the component ---
+
+void VideoPlayer::play() { play(nullptr); }
+
+void VideoPlayer::play(std::function<void()> done) {
+    stop();
+    done_ = std::move(done);
+    cancelled_ = false;
+    playing_ = true;
+    decoding_ = false;
+    startFrame_ = world().time().frameCount;
+    g_playing.push_back(this);
+
+    Assets& assets = world().assets();
+    if (!assets.exists(clip)) {
+        logError("VideoPlayer '" + object().path() + "': no video '" + clip + "' in the content");
+        return;
+    }
+    if (!videoIsShown()) return;
+    try {
+        if (playback_.start(assets.resolve(clip))) {
+            decoding_ = true;
+        } else {
+            logError("VideoPlayer '" + object().path() + "': " + playback_.error());
+        }
+    } catch (const ContentError& e) {
+        logError("VideoPlayer '" + object().path() + "': " + e.std::runtime_error::what());
+    }
+}
+
+void VideoPlayer::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    decoding_ = false;
+    done_ = nullptr;
+    playback_.stop();
+    unlist(this);
+}
+
+void VideoPlayer::complete(bool cancelled) {
+    playing_ = false;
+    decoding_ = false;
+    cancelled_ = cancelled;
+    playback_.stop();
+    unlist(this);
+    // Taken out first: the callback may start the next play.
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done();
+    onComplete.invoke();
+}
+
+void VideoPlayer::onStart() {
+    if (playOnStart) play();
+}
+
+void VideoPlayer::onUpdate() {
+    if (!playing_) return;
+    if (world().time().frameCount <= startFrame_) return;  // the frame that started it
+    if (!decoding_) {
+        complete(false);
+        return;
+    }
+    if (cancelOnInput && pressedThisFrame()) {
+        complete(true);
+        return;
+    }
+    if (!playback_.advance(world().time().unscaledDeltaTime)) {
+        if (!playback_.error().empty())
+            logError("VideoPlayer '" + object().path() + "': " + playback_.error());
+        complete(false);
+    }
+}
+
+void VideoPlayer::onDisable() { stop(); }
+
+VideoPlayer::~VideoPlayer() { unlist(this); }
+
+void VideoPlayer::draw(RenderDevice& device) const {
+    Vec2 screen = device.size();
+    device.fillRect({0, 0, screen.x, screen.y}, background);
+    const auto& tex = playback_.frame();
+    if (!tex) return;
+    Rect r = aspectFit({static_cast<float>(tex->width()), static_cast<float>(tex->height())}, screen);
+    Quad q;
+    q.position = r.center();
+    q.size = {r.width, r.height};
+    device.drawTexture(*tex, q);
+}
+
+void VideoPlayer::drawAll(RenderDevice& device, World& world) {
+    for (VideoPlayer* p : g_playing)
+        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) p->draw(device);
+}
+
+CLAMBER_DRAW_HOOK(VideoPlayers, kLayerOverlay) { VideoPlayer::drawAll(device, world); }
+
+CLAMBER_COMPONENT(VideoPlayer, "VideoPlayer") {
+    type.field("clip", &VideoPlayer::clip)
+        .field("playOnStart", &VideoPlayer::playOnStart)
+        .field("cancelOnInput", &VideoPlayer::cancelOnInput)
+        .field("background", &VideoPlayer::background)
+        .field("onComplete", &VideoPlayer::onComplete)
+        .op("play", static_cast<void (VideoPlayer::*)()>(&VideoPlayer::play))
+        .op("stop", &VideoPlayer::stop);
+}
+
+}  // namespace clamber
