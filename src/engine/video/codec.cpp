@@ -237,7 +237,7 @@ void VideoEncoder::release() {
     std::filesystem::path part = s_->part;
     s_.reset();
     std::error_code ec;
-    std::filesystem::remove(part, ec);
+    if (std::filesystem::is_regular_file(part, ec)) std::filesystem::remove(part, ec);
 }
 
 bool VideoEncoder::fail(const std::string& what) {

@@ -114,14 +114,6 @@ void unlist(VideoPlayer* p) {
     g_playing.erase(std::remove(g_playing.begin(), g_playing.end(), p), g_playing.end());
 }
 
-bool pressedThisFrame() {
-    const Input& in = input();
-    for (const PointerEvent& e : in.pointerEvents())
-        if (e.phase == PointerPhase::Down) return true;
-    for (uint16_t k = 1; k < static_cast<uint16_t>(Key::Count); ++k)
-        if (in.getKeyDown(static_cast<Key>(k))) return true;
-    return false;
-}
 }  // namespace
 
 void setVideoOutput(VideoOutput mode) { g_output = mode; }
@@ -201,7 +193,7 @@ void VideoPlayer::onUpdate() {
         complete(false);
         return;
     }
-    if (cancelOnInput && pressedThisFrame()) {
+    if (cancelOnInput && input().anyInputThisFrame()) {
         complete(true);
         return;
     }

@@ -13,8 +13,8 @@
 //   v->play([] { /* ended or cancelled */ });
 //   ... co_await wait::until([v] { return !v->isPlaying(); });
 //
-// In content: {"type": "VideoPlayer", "fields": {"clip": "video/GuideVideo.mp4",
-// "playOnStart": true, "onComplete": [...]}}, operations "play" and "stop".
+// In content: {"type": "VideoPlayer", "clip": "video/GuideVideo.mp4",
+// "playOnStart": true, "onComplete": [...]}, operations "play" and "stop".
 //
 // Completion: when the last frame's time is over or the clip is cancelled,
 // the player stops, then calls the callback given to play() and invokes
