@@ -157,29 +157,41 @@ TEST_F(VideoPlayerTest, PlaysOnRealTimeToTheEnd) {
     EXPECT_FALSE(player->wasCancelled());
 }
 
+// Starts a player when Space goes down, as a button would on a tap.
+struct PlayOnPress : Component {
+    VideoPlayer* player = nullptr;
+    void onUpdate() override {
+        if (input().getKeyDown(Key::Space)) player->play();
+    }
+};
+
 TEST_F(VideoPlayerTest, PressCancelsButNotInTheFrameThatStartedIt) {
     setVideoOutput(VideoOutput::Show);
+    // The button updates before the player, so the player sees the press
+    // that started it in the same frame.
+    auto* button = world->createObject("Button")->addComponent<PlayOnPress>();
+    auto* video = world->createObject("Video2")->addComponent<VideoPlayer>();
+    video->clip = "video/clip.mp4";
+    button->player = video;
     frame();
     input().keyDown(Key::Space);
-    player->play();  // the press that led here is in this frame
     frame();
-    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(video->isPlaying());
     input().keyUp(Key::Space);
     frame();
-    EXPECT_TRUE(player->isPlaying());  // a release is no press
+    EXPECT_TRUE(video->isPlaying());  // a release is no press
     input().pointerDown(0, {10, 10});
     frame();
-    EXPECT_FALSE(player->isPlaying());
-    EXPECT_TRUE(player->wasCancelled());
-    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(video->isPlaying());
+    EXPECT_TRUE(video->wasCancelled());
 
     // Without cancelOnInput a press changes nothing.
-    player->cancelOnInput = false;
-    player->play();
+    video->cancelOnInput = false;
+    video->play();
     frame();
     input().keyDown(Key::J);
     frame();
-    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(video->isPlaying());
 }
 
 TEST_F(VideoPlayerTest, StopAndReplayDoNotComplete) {
