@@ -1,0 +1,46 @@
+// The persistent loading canvas: the start screen's picture, a full-screen
+// fade mask and a loading indicator. It starts the opening music, applies
+// the saved sound toggles, loads the level-select menu behind a fade when
+// play is pressed, and fades around every change between menu and level.
+// All fades run on unscaled time, so they finish while the game is paused.
+#pragma once
+
+#include <memory>
+
+#include "engine/scene/world.h"
+#include "engine/ui/ui.h"
+
+namespace clamber {
+
+class FullScreenMask : public Component {
+public:
+    static FullScreenMask* S() { return instance_.get(); }
+
+    Ref<Image> openImg;
+    Ref<Image> image;
+    Ref<Object> loadingItem;
+    std::shared_ptr<SceneLoad> asyncOperation;
+
+    void On();
+    void OffOne();
+    void OffOneEnd();
+    void Off();
+    void OffEnd();
+    void OnAndOff();
+    void OnClickPlayBtn();
+
+    void onCreate() override;
+    void onStart() override;
+    void onDestroy() override;
+
+private:
+    void show();
+    void hide();
+    void fade(Color from, Color to, float seconds, void (FullScreenMask::*then)());
+    void applyToggles();
+
+    static Ref<FullScreenMask> instance_;
+    bool duplicate_ = false;
+};
+
+}  // namespace clamber
