@@ -166,10 +166,12 @@ Buffer renderDrum(Drum d, double vel, Rng& rng) {
             out.resize(samples(0.3));
             f1.set(Biquad::BandPass, 2400, 0.6);
             f2.set(Biquad::HighPass, 600, 0.7);
+            Biquad soft;  // keeps the snare's hiss from turning harsh
+            soft.set(Biquad::LowPass, 8000, 0.7);
             for (size_t i = 0; i < out.size(); ++i) {
                 double t = static_cast<double>(i) / kRate;
                 double tone = std::sin(kTau * 190 * t) * decay(t, 0.045) * 0.6;
-                double noise = f2(f1(rng.bipolar())) * decay(t, 0.09) * 2.2;
+                double noise = soft(f2(f1(rng.bipolar()))) * decay(t, 0.09) * 1.8;
                 out[i] = static_cast<float>((tone + noise) * vel);
             }
             break;

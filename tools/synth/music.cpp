@@ -56,7 +56,7 @@ public:
     std::vector<Note> phrase(int first, const std::vector<Step>& rhythm, Rng& rng) const {
         std::vector<int> moves(rhythm.size());
         for (size_t i = 0; i < moves.size(); ++i) {
-            static const int choices[] = {-2, -1, -1, 1, 1, 2, 0, 3, -3, 1};
+            static const int choices[] = {-2, -1, -1, 1, 1, 2, -1, 3, -3, 1};
             int m = choices[rng.below(10)];
             // Up through the first bar, down through the second.
             if (rhythm[i].start < 16 && m < 0 && rng.uniform() < 0.4) m = -m;
@@ -75,10 +75,17 @@ public:
             for (size_t i = 0; i < rhythm.size(); ++i) {
                 const Step& st = rhythm[i];
                 int bar = bar0 + st.start / 16;
+                int before = p;
                 if (i > 0 || cell > 0) p += mv[i];
                 if (p > 15) p -= 3;
                 if (p < 4) p += 3;
-                if (st.start % 4 == 0) p = snap(p, bar, mv[i]);
+                if (st.start % 4 == 0) {
+                    p = snap(p, bar, mv[i]);
+                    // A tune that keeps landing on the same note stands still:
+                    // go on to the next chord tone the way it was heading.
+                    if (p == before && (i > 0 || cell > 0)) p = snap(p + (mv[i] >= 0 ? 2 : -2), bar, mv[i]);
+                    if (p > 15 || p < 4) p = snap(9, bar, 0);
+                }
                 if (closing && i + 1 == rhythm.size()) p = std::abs(p - 7) <= std::abs(p - 14) ? 7 : 14;
                 double vel = (st.start % 8 == 0 ? 0.95 : 0.78) + rng.bipolar() * 0.05;
                 out.push_back({bar0 * 16 + st.start, st.len, p, vel});

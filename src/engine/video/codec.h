@@ -14,7 +14,7 @@
 // the start of the stream. Neither class needs a window or an audio device;
 // both hold their FFmpeg state until closed or destroyed. A failure leaves a
 // message naming the file and what went wrong in error(). Decoding a frame
-// reuses the caller's buffer, so a steady playback allocates nothing.
+// reuses the caller's buffer.
 #pragma once
 
 #include <cstdint>

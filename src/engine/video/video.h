@@ -28,7 +28,8 @@
 //
 // Drawing: a draw hook on the overlay layer uploads the current frame to a
 // texture (only when a new frame is due) and draws it through the render
-// device. Two frame buffers are reused, so steady playback allocates nothing.
+// device. The two frame textures are reused from frame to frame; only
+// FFmpeg's own packet buffers come and go.
 #pragma once
 
 #include <cstdint>
