@@ -1,0 +1,246 @@
+#include "game/play/input.h"
+
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/services/platform.h"
+#include "game/play/body.h"
+
+namespace clamber {
+
+Ref<InputLeftScreen> InputLeftScreen::S;
+Ref<InputRightScreen> InputRightScreen::S;
+
+// Unit vector, or zero for (almost) no length.
+static Vec2 normalized(Vec2 v) {
+    float l = v.length();
+    return l > 0.00001f ? v / l : Vec2{};
+}
+
+static void setActive(const Ref<Object>& o, bool on) {
+    if (Object* p = o.get()) p->setActive(on);
+}
+
+static void setActive(const Ref<Animator>& a, bool on) {
+    if (Animator* p = a.get()) p->object().setActive(on);
+}
+
+// --- PlayerController ---
+
+void PlayerController::onCreate() {
+    RuntimePlatform p = runtimePlatform();
+    inputType = p == RuntimePlatform::Android || p == RuntimePlatform::IPhone ? InputType::Joystick
+                                                                                : InputType::Keyboard;
+    controlType = ControlType::DefaultType;
+}
+
+void PlayerController::onUpdate() {
+    BodyBhr* body = BodyBhr::S.get();
+    if (!body) return;
+    if (inputType == InputType::Keyboard) {
+        Input& in = input();
+        if (in.getKeyDown(Key::J)) OnTouchDown();
+        if (in.getKeyUp(Key::J)) OnTouchUp();
+        HandBhr* left = body->leftHandBhr.get();
+        HandBhr* right = body->rightHandBhr.get();
+        const bool inAir = (left && left->grabInAir) || (right && right->grabInAir);
+        Vec2 d;
+        if (in.getKey(Key::W) && !inAir) d += {0, 1};
+        if (in.getKey(Key::A)) d += {-1, 0};
+        if (in.getKey(Key::S)) d += {0, -1};
+        if (in.getKey(Key::D)) d += {1, 0};
+        const bool anyHeld = in.getKey(Key::W) || in.getKey(Key::A) || in.getKey(Key::S) || in.getKey(Key::D);
+        if (!anyHeld && controlType == ControlType::SingleType) OnTouchUp();
+        if (d != Vec2{} && controlType == ControlType::SingleType) OnTouchDown();
+        // The touch calls above may have ended the character's grip, not its life.
+        if (BodyBhr* b = BodyBhr::S.get()) {
+            if (HandBhr* l = b->leftHandBhr.get()) l->moveDir = normalized(d);
+            if (HandBhr* r = b->rightHandBhr.get()) r->moveDir = normalized(d);
+        }
+    }
+    if (controlType == ControlType::PlayerType && input().getKeyDown(Key::K)) ReleaseTwoHand();
+}
+
+void PlayerController::OnTouchDown() {
+    BodyBhr* body = BodyBhr::S.get();
+    if (!body) return;
+    body->canHoldingFlag = true;
+    HandBhr* left = body->leftHandBhr.get();
+    HandBhr* right = body->rightHandBhr.get();
+    if (!left || !right) return;
+    if (controlType != ControlType::PlayerType) {
+        left->selfHoldingFlag = true;
+        right->selfHoldingFlag = true;
+        return;
+    }
+    // One hand at a time: each press swaps the hand that may grab.
+    if (left->selfHoldingFlag) {
+        left->selfHoldingFlag = false;
+        left->HandRelease();
+        right->selfHoldingFlag = true;
+    } else {
+        right->selfHoldingFlag = false;
+        right->HandRelease();
+        left->selfHoldingFlag = true;
+    }
+}
+
+void PlayerController::OnTouchUp() {
+    if (controlType == ControlType::PlayerType) return;
+    BodyBhr* body = BodyBhr::S.get();
+    if (!body) return;
+    body->canHoldingFlag = false;
+    if (HandBhr* l = body->leftHandBhr.get()) l->HandRelease();
+    if (HandBhr* r = body->rightHandBhr.get()) r->HandRelease();
+}
+
+void PlayerController::ReleaseTwoHand() {
+    BodyBhr* body = BodyBhr::S.get();
+    if (!body) return;
+    body->canHoldingFlag = false;
+    if (HandBhr* l = body->leftHandBhr.get()) l->HandRelease();
+    if (HandBhr* r = body->rightHandBhr.get()) r->HandRelease();
+}
+
+void PlayerController::OnJoystickMove() {
+    BodyBhr* body = BodyBhr::S.get();
+    if (!body) return;
+    if (controlType == ControlType::SingleType) OnTouchDown();
+    InputLeftScreen* stick = InputLeftScreen::S.get();
+    Vec2 d = stick ? stick->dir : Vec2{};
+    if (HandBhr* l = body->leftHandBhr.get()) l->moveDir = d;
+    if (HandBhr* r = body->rightHandBhr.get()) r->moveDir = d;
+}
+
+CLAMBER_COMPONENT(PlayerController, "PlayerController") {
+    type.field("inputType", &PlayerController::inputType)
+        .field("controlType", &PlayerController::controlType)
+        .op("OnTouchDown", &PlayerController::OnTouchDown)
+        .op("OnTouchUp", &PlayerController::OnTouchUp)
+        .op("OnJoystickMove", &PlayerController::OnJoystickMove)
+        .op("ReleaseTwoHand", &PlayerController::ReleaseTwoHand);
+}
+
+// --- InputLeftScreen ---
+
+void InputLeftScreen::ShowJoystick(bool show) {
+    showJoystick = show;
+    if (outter) outter->setEnabled(show);
+    if (inner) inner->setEnabled(show);
+}
+
+void InputLeftScreen::onCreate() { S = ref<InputLeftScreen>(); }
+
+void InputLeftScreen::onDestroy() {
+    if (S.get() == this) S.reset();
+}
+
+void InputLeftScreen::onStart() {
+    if (!showJoystick) {
+        if (outter) outter->setEnabled(false);
+        if (inner) inner->setEnabled(false);
+    }
+}
+
+// The joystick sits on an overlay canvas, whose world units are screen pixels.
+void InputLeftScreen::onPointerDown(const PointerEventData& e) {
+    if (showJoystick) {
+        if (outter) outter->setEnabled(true);
+        if (inner) inner->setEnabled(true);
+    }
+    if (inner) inner->transform().setPosition({e.position.x, e.position.y, 0});
+}
+
+void InputLeftScreen::onDrag(const PointerEventData& e) {
+    if (!inner || !outter) return;
+    inner->transform().setPosition({e.position.x, e.position.y, 0});
+    Vec3 base = outter->transform().position();
+    Vec2 v = inner->transform().position().xy() - base.xy();
+    dir = normalized(v);
+    if (v.sqrLength() > moveDistance * moveDistance && !outterMove) {
+        Vec2 rim = base.xy() + dir * moveDistance;
+        inner->transform().setPosition({rim.x, rim.y, 0});
+    }
+    onJoystickMoveEvent.invoke();
+    // The guide level shows the steering drag by drag.
+    if (world().activeSceneIndex() == 1) dir = {};
+}
+
+void InputLeftScreen::onPointerUp(const PointerEventData&) {
+    if (inner) inner->transform().setLocalPosition({0, 0, 0});
+    dir = {};
+    onJoystickMoveEvent.invoke();
+}
+
+CLAMBER_COMPONENT(InputLeftScreen, "InputLeftScreen") {
+    type.field("outter", &InputLeftScreen::outter)
+        .field("inner", &InputLeftScreen::inner)
+        .field("moveDistance", &InputLeftScreen::moveDistance)
+        .field("outterMove", &InputLeftScreen::outterMove)
+        .field("showJoystick", &InputLeftScreen::showJoystick)
+        .field("onJoystickMoveEvent", &InputLeftScreen::onJoystickMoveEvent)
+        .op("ShowJoystick", &InputLeftScreen::ShowJoystick);
+}
+
+// --- InputRightScreen ---
+
+void InputRightScreen::onCreate() {
+    S = ref<InputRightScreen>();
+    if (world().activeSceneIndex() <= 2) {
+        setActive(rightGuide, true);
+        setActive(rightText, true);
+    } else {
+        setActive(rightGuide, false);
+        setActive(rightText, false);
+        setActive(leftGuide, false);
+        setActive(leftText, false);
+    }
+}
+
+void InputRightScreen::onDestroy() {
+    if (S.get() == this) S.reset();
+}
+
+void InputRightScreen::onStart() {
+    if (!showButton && button) button->setEnabled(false);
+    if (rightGuide) rightGuide->setTrigger("right");
+}
+
+void InputRightScreen::onPointerDown(const PointerEventData&) {
+    const int scene = world().activeSceneIndex();
+    if (scene <= 2) {
+        setActive(leftGuide, true);
+        setActive(leftText, true);
+    }
+    if (rightGuide) rightGuide->setTrigger("rightnot");
+    if (showButton && button) button->setEnabled(true);
+    onTouchDown.invoke();
+    // The character of the opening scenes waits frozen until the first press.
+    Object* player = world().findWithTag("Player");
+    if (!player || scene > 1) return;
+    auto* rb = player->getComponent<Rigidbody2D>();
+    if (!rb || rb->bodyType() != BodyType::Kinematic) return;
+    std::vector<Object*> hands = world().findAllWithTag("Hand");
+    rb->setBodyType(BodyType::Dynamic);
+    if (!hands.empty())
+        if (auto* hb = hands.front()->getComponent<Rigidbody2D>()) hb->setVelocity(speedVec2);
+}
+
+void InputRightScreen::onPointerUp(const PointerEventData&) {
+    if (rightGuide) rightGuide->setTrigger("right");
+    setActive(leftGuide, false);
+    setActive(leftText, false);
+    if (showButton) onTouchUp.invoke();
+}
+
+CLAMBER_COMPONENT(InputRightScreen, "InputRightScreen") {
+    type.field("button", &InputRightScreen::button)
+        .field("showButton", &InputRightScreen::showButton)
+        .field("rightGuide", &InputRightScreen::rightGuide)
+        .field("leftGuide", &InputRightScreen::leftGuide)
+        .field("rightText", &InputRightScreen::rightText)
+        .field("leftText", &InputRightScreen::leftText)
+        .field("onTouchDown", &InputRightScreen::onTouchDown)
+        .field("onTouchUp", &InputRightScreen::onTouchUp);
+}
+
+}  // namespace clamber

@@ -1,0 +1,88 @@
+// Player input: the joystick on the left half of the screen, the grab
+// control on the right half, and the keyboard (J grabs, W/A/S/D steer, K lets
+// go in the one-hand mode) feeding the character's hands.
+#pragma once
+
+#include <array>
+
+#include "engine/ui/animator.h"
+#include "engine/ui/ui.h"
+
+namespace clamber {
+
+enum class InputType : int32_t { Keyboard = 0, Joystick = 1 };
+enum class ControlType : int32_t { DefaultType = 0, SingleType = 1, PlayerType = 2 };
+template <>
+struct EnumNames<InputType> {
+    static constexpr std::array names{"Keyboard", "Joystick"};
+};
+template <>
+struct EnumNames<ControlType> {
+    static constexpr std::array names{"DefaultType", "SingleType", "PlayerType"};
+};
+
+// The bridge between the controls and the living character (BodyBhr::S).
+class PlayerController : public Component {
+public:
+    InputType inputType = InputType::Keyboard;
+    ControlType controlType = ControlType::DefaultType;
+
+    void OnTouchDown();
+    void OnTouchUp();
+    void OnJoystickMove();
+    void ReleaseTwoHand();
+
+    void onCreate() override;
+    void onUpdate() override;
+};
+
+// The virtual joystick: a base ring and a knob that follows the finger.
+class InputLeftScreen : public Component, public PointerDownHandler, public DragHandler, public PointerUpHandler {
+public:
+    static Ref<InputLeftScreen> S;
+
+    Ref<Image> outter;
+    Ref<Image> inner;
+    float moveDistance = 100;
+    bool outterMove = false;
+    bool showJoystick = true;
+    Vec2 dir;
+    Event onJoystickMoveEvent;
+
+    bool ShowJoystick() const { return showJoystick; }
+    void ShowJoystick(bool show);
+
+    void onCreate() override;
+    void onStart() override;
+    void onDestroy() override;
+    void onPointerDown(const PointerEventData& e) override;
+    void onDrag(const PointerEventData& e) override;
+    bool useDragThreshold() const override { return false; }
+    void onPointerUp(const PointerEventData& e) override;
+};
+
+// The grab control and the tutorial hints of the first scenes.
+class InputRightScreen : public Component, public PointerDownHandler, public PointerUpHandler {
+public:
+    static Ref<InputRightScreen> S;
+
+    Ref<Image> button;
+    bool showButton = true;
+    Ref<Animator> rightGuide;
+    Ref<Animator> leftGuide;
+    Ref<Object> rightText;
+    Ref<Object> leftText;
+    Event onTouchDown;
+    Event onTouchUp;
+
+    void onCreate() override;
+    void onStart() override;
+    void onDestroy() override;
+    void onPointerDown(const PointerEventData& e) override;
+    void onPointerUp(const PointerEventData& e) override;
+
+private:
+    Vec2 speedVec2{0, 50};  // the first hand's launch in the opening scenes
+};
+
+}  // namespace clamber
