@@ -170,8 +170,10 @@ TEST_F(SpriteFiles, BadFilesAreNamedErrors) {
 TEST(ShippedSprites, AllLoad) {
     Assets assets({fs::path(CLAMBER_SOURCE_DIR) / "content"});
     int n = 0;
-    for (auto& f : fs::directory_iterator(fs::path(CLAMBER_SOURCE_DIR) / "content/sprites")) {
-        std::string rel = "sprites/" + f.path().filename().string();
+    const fs::path root = fs::path(CLAMBER_SOURCE_DIR) / "content";
+    for (auto& f : fs::recursive_directory_iterator(root / "sprites")) {
+        if (!f.is_regular_file()) continue;
+        std::string rel = fs::relative(f.path(), root).generic_string();
         SCOPED_TRACE(rel);
         EXPECT_NO_THROW({
             auto s = assets.load<Sprite>(rel);
