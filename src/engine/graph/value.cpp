@@ -14,7 +14,7 @@ namespace clamber {
 namespace {
 
 constexpr std::array<std::string_view, 23> kTypeNames = {
-    "none", "bool",   "int",    "float",     "string",   "list",   "vec2",  "vec3",
+    "any", "bool",   "int",    "float",     "string",   "list",   "vec2",  "vec3",
     "vec4", "quat",   "color",  "rect",      "bounds",   "ray",    "layermask", "curvekey",
     "double", "int64", "uint",  "enum",      "object",   "component", "asset"};
 
@@ -23,7 +23,13 @@ struct TypeTables {
     std::map<std::string, AssetTypeInfo, std::less<>> assets;
 };
 TypeTables& tables() {
-    static TypeTables t;
+    // Space is a preferred type: generic node names need it during static
+    // initialisation, whatever the order of files.
+    static TypeTables t = [] {
+        TypeTables init;
+        init.enums["Space"] = EnumInfo{"Space", {"World", "Self"}, typeid(Space)};
+        return init;
+    }();
     return t;
 }
 
@@ -197,7 +203,7 @@ bool TypeSpec::parse(std::string_view name, TypeSpec& out) {
         detail = name.substr(c + 1);
     }
     if (head == "transform" && detail.empty()) { out = {ValueType::Object, {}}; return true; }
-    for (size_t k = 1; k < kTypeNames.size(); ++k) {
+    for (size_t k = 0; k < kTypeNames.size(); ++k) {
         if (kTypeNames[k] != head) continue;
         auto kind = static_cast<ValueType>(k);
         switch (kind) {
@@ -275,8 +281,6 @@ Component* componentOf(const Value& v) {
 
 // --- values ---
 
-Value::Value(Object* o) : s_(o ? o->ref() : Ref<Object>()) {}
-
 TypeSpec Value::spec() const {
     TypeSpec t{type(), {}};
     if (auto* e = std::get_if<EnumValue>(&s_)) t.detail = e->type;
@@ -334,6 +338,7 @@ Value Value::emptyOf(const TypeSpec& t) {
 }
 
 Value Value::convert(const TypeSpec& to) const {
+    if (to.kind == ValueType::None) return *this;  // "any" takes every value as it is
     if (to.kind == type()) {
         if (to.kind == ValueType::Enum) {
             auto& e = std::get<EnumValue>(s_);
@@ -561,7 +566,15 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
     };
     switch (t.kind) {
         case ValueType::None:
-            out = {};
+            // "any": the value's type follows its JSON form.
+            if (j.is_null()) out = {};
+            else if (j.is_boolean()) out = j.get<bool>();
+            else if (j.is_number_integer() && j >= std::numeric_limits<int32_t>::min() &&
+                     j <= std::numeric_limits<int32_t>::max())
+                out = j.get<int32_t>();
+            else if (j.is_number()) out = j.get<float>();
+            else if (j.is_string()) out = j.get<std::string>();
+            else return valueFromJson(j, {ValueType::List, {}}, ctx, out, why);
             return true;
         case ValueType::Bool:
             if (!j.is_boolean()) return wrongType("true or false");

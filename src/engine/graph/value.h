@@ -29,6 +29,9 @@
 //   component:T Ref<Component>      null (T a registered component type name)
 //   asset:A     AssetRef            "content/path" (A registered by
 //                                   registerAssetType<A>("A"))
+//   any         Value               a port or variable that takes every value
+//                                   as it is; read from JSON by its form
+//                                   (true, 3, 0.5, "text", ["a"])
 //
 // Lists are shared: copies of a Value that holds a list refer to the same
 // StringList, so a list read from a blackboard is the stored list itself.
@@ -48,6 +51,7 @@
 //     (w of a quat and a of a colour with 1);
 //   - a component or object reference converts to object (its object) and
 //     an object to component:T (its first component of that type);
+//   - to "any" a value stays as it is;
 //   - anything else, and None, gives T's empty value: 0, false, "", an empty
 //     list (not shared), zero vectors, the identity quaternion, white, null.
 #pragma once
@@ -86,6 +90,9 @@ struct CurveKey {
 };
 
 // A member of a registered enumeration: its type name and its number.
+// Whether a direction or position is the world's or the object's own.
+enum class Space { World, Self };
+
 struct EnumValue {
     std::string type;
     int value = 0;
@@ -100,7 +107,7 @@ struct AssetRef {
     bool operator==(const AssetRef& o) const { return asset == o.asset && cppType == o.cppType; }
 };
 
-// In the order of the Value's alternatives.
+// In the order of the Value's alternatives. None is also the type "any".
 enum class ValueType : uint8_t {
     None, Bool, Int, Float, String, List, Vec2, Vec3, Vec4, Quat, Color, Rect, Bounds, Ray,
     LayerMask, CurveKey, Double, Int64, UInt, Enum, Object, Component, Asset
@@ -152,7 +159,10 @@ public:
     Value(CurveKey v) : s_(v) {}                 // NOLINT
     Value(EnumValue v) : s_(std::move(v)) {}     // NOLINT
     Value(Ref<Object> v) : s_(std::move(v)) {}   // NOLINT
-    Value(Object* o);                            // NOLINT: null gives a null reference
+    // Object*, Transform* (as its object) or a component pointer; null gives
+    // a null reference. Other pointers do not box (no silent bool).
+    template <class P>
+    Value(P* p);                                 // NOLINT
     Value(Ref<Component> v) : s_(std::move(v)) {}  // NOLINT
     Value(AssetRef v) : s_(std::move(v)) {}      // NOLINT
     // A member of an enumeration registered with registerEnum.

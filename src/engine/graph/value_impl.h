@@ -1,6 +1,7 @@
 // Template parts of value.h; include value.h, not this.
 #pragma once
 
+#include <array>
 #include <type_traits>
 
 #include "engine/scene/content.h"
@@ -59,7 +60,9 @@ Component* componentOf(const Value& v);
 template <class T>
 TypeSpec typeSpecOf() {
     using U = std::remove_cvref_t<T>;
-    if constexpr (detail::plainKind<U>() != ValueType::None) {
+    if constexpr (std::is_same_v<U, Value>) {
+        return {ValueType::None, {}};
+    } else if constexpr (detail::plainKind<U>() != ValueType::None) {
         return {detail::plainKind<U>(), {}};
     } else if constexpr (std::is_enum_v<U>) {
         return {ValueType::Enum, detail::enumNameOf(typeid(U))};
@@ -75,13 +78,29 @@ TypeSpec typeSpecOf() {
     }
 }
 
+template <class P>
+Value::Value(P* p) {
+    using U = std::remove_cv_t<P>;
+    if constexpr (std::is_same_v<U, Object>) {
+        s_ = p ? const_cast<Object*>(p)->ref() : Ref<Object>();
+    } else if constexpr (std::is_same_v<U, Transform>) {
+        s_ = p ? p->object().ref() : Ref<Object>();
+    } else if constexpr (std::is_base_of_v<Component, U>) {
+        s_ = p ? const_cast<U*>(p)->template ref<Component>() : Ref<Component>();
+    } else {
+        static_assert(sizeof(P) == 0, "this pointer type does not box into a Value");
+    }
+}
+
 template <class E, std::enable_if_t<std::is_enum_v<E>, int>>
 Value::Value(E e) : s_(EnumValue{detail::enumNameOf(typeid(E)), static_cast<int>(e)}) {}
 
 template <class T>
 T Value::as() const {
     using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, StringList>) {
+    if constexpr (std::is_same_v<U, Value>) {
+        return *this;
+    } else if constexpr (std::is_same_v<U, StringList>) {
         if (auto* l = list()) return *l;
         return convert({ValueType::List, {}}).template as<StringList>();
     } else if constexpr (std::is_same_v<U, std::shared_ptr<StringList>>) {
@@ -139,4 +158,11 @@ void registerAssetType(std::string name) {
     registerAssetTypeInfo(std::move(info));
 }
 
+}  // namespace clamber
+
+namespace clamber {
+template <>
+struct EnumNames<Space> {
+    static constexpr std::array names{"World", "Self"};
+};
 }  // namespace clamber
