@@ -178,6 +178,19 @@ private:
 
         json components = json::array();
         bool builtIn = kind == "Ground" || kind == "Area";
+        // A rectangle that stands for a unit-sized template or collider is
+        // scaled to its size: the collider, the sprite and the children all
+        // follow the transform's scale.
+        bool scaleToSize = false;
+        if (auto it = props.find("scaleToSize"); it != props.end()) {
+            if (!it->second.is_boolean()) fail(who, "scaleToSize", "expected true or false");
+            scaleToSize = it->second.get<bool>();
+            props.erase(it);
+        }
+        if (scaleToSize) {
+            if (isPoly || point) fail(who, "scaleToSize", "only a rectangle or an ellipse has a size");
+            def["scale"] = {w / ppu_, h / ppu_, 1};
+        }
         if (builtIn) {
             json collider;
             if (o.contains("polygon")) {
@@ -185,9 +198,10 @@ private:
             } else if (o.contains("polyline")) {
                 collider = {{"type", "EdgeCollider2D"}, {"points", points(o["polyline"], who, "polyline", 2)}};
             } else if (ellipse) {
-                collider = {{"type", "CircleCollider2D"}, {"radius", std::max(w, h) * 0.5f / ppu_}};
+                collider = {{"type", "CircleCollider2D"}, {"radius", scaleToSize ? 0.5f : std::max(w, h) * 0.5f / ppu_}};
             } else if (!point) {
-                collider = {{"type", "BoxCollider2D"}, {"size", {w / ppu_, h / ppu_}}};
+                if (scaleToSize) collider = {{"type", "BoxCollider2D"}, {"size", {1, 1}}};
+                else collider = {{"type", "BoxCollider2D"}, {"size", {w / ppu_, h / ppu_}}};
             } else {
                 fail(who, "class", kind + " needs a shape");
             }

@@ -38,7 +38,10 @@ json sampleMap() {
              "polygon": [{"x": 0, "y": 0}, {"x": 400, "y": 0}, {"x": 400, "y": 100}],
              "properties": [{"name": "tag", "type": "string", "value": "RollGround"},
                             {"name": "PolygonCollider2D.friction", "type": "float", "value": 0.9}]},
-            {"id": 4, "name": "Pit", "type": "Area", "x": 0, "y": 1000, "width": 1000, "height": 100}
+            {"id": 4, "name": "Pit", "type": "Area", "x": 0, "y": 1000, "width": 1000, "height": 100},
+            {"id": 5, "name": "Ledge", "type": "Ground", "x": 0, "y": 0, "width": 200, "height": 50,
+             "properties": [{"name": "scaleToSize", "type": "bool", "value": true},
+                            {"name": "SpriteRenderer.sprite", "type": "string", "value": "sprites/ground.json"}]}
           ]}
         ]}
       ]})");
@@ -71,6 +74,10 @@ TEST(TiledTest, ConvertsObjectsPositionsAndProperties) {
     const json& pit = root["children"][1]["children"][0]["children"][1];
     EXPECT_EQ(pit["components"][0]["type"], "BoxCollider2D");
     EXPECT_EQ(pit["components"][0]["isTrigger"], true);
+    const json& ledge = root["children"][1]["children"][0]["children"][2];
+    EXPECT_EQ(ledge["scale"], json({2.0f, 0.5f, 1}));
+    EXPECT_EQ(ledge["components"][0]["size"], json({1, 1}));
+    EXPECT_EQ(ledge["components"][1], json({{"type", "SpriteRenderer"}, {"sprite", "sprites/ground.json"}}));
 }
 
 TEST(TiledTest, ErrorsNameMapObjectAndProperty) {
