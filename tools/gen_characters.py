@@ -16,7 +16,7 @@ SKINS = 22
 BODY = {"size": [0.8, 1.1], "mass": 1.0}
 HEAD = {"radius": 0.4, "offset": [0, 0.92], "mass": 10.0}
 HAND = {"radius": 0.22, "offset": 0.62, "height": 0.3, "mass": 0.3, "arm": 1.05}
-TUNING = {"activeDistance": 0.6, "noHoldingForce": 14.0, "holdingForce": 95.0}
+TUNING = {"activeDistance": 0.6, "noHoldingForce": 40.0, "holdingForce": 160.0}
 
 
 def hexcolor(rgb, alpha=None):
@@ -75,7 +75,7 @@ def hand(side, base):
         "name": name, "tag": "Hand",
         "position": [sign * HAND["offset"], HAND["height"], 0],
         "components": [
-            {"type": "Rigidbody2D", "mass": HAND["mass"], "linearDrag": 1.0, "angularDrag": 1.0},
+            {"type": "Rigidbody2D", "mass": HAND["mass"], "linearDrag": 2.0, "angularDrag": 1.0},
             {"type": "CircleCollider2D", "radius": HAND["radius"], "friction": 1.0, "group": -1},
             {"type": "SpriteRenderer", "sprite": base + "hand_open.json", "sortingOrder": 12},
             {"type": "ConstantForce2D"},
@@ -101,7 +101,7 @@ def hand(side, base):
 
 def character(i, frozen=False):
     base = sprites(i)
-    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": 0.2, "angularDrag": 2.0}
+    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": 1.5, "angularDrag": 2.0}
     if frozen:
         body_rb["bodyType"] = "Kinematic"
     return {
@@ -116,7 +116,7 @@ def character(i, frozen=False):
         "children": [
             {"name": "Head", "position": [HEAD["offset"][0], HEAD["offset"][1], 0],
              "components": [
-                 {"type": "Rigidbody2D", "mass": HEAD["mass"], "angularDrag": 2.0},
+                 {"type": "Rigidbody2D", "mass": HEAD["mass"], "linearDrag": 1.0, "angularDrag": 2.0},
                  {"type": "CircleCollider2D", "radius": HEAD["radius"], "group": -1},
                  {"type": "SpriteRenderer", "sprite": base + "head.json", "sortingOrder": 11},
                  {"type": "HingeJoint2D", "connectedBody": "Player", "anchor": [0, -0.38],
