@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -138,6 +139,7 @@ void VideoPlayer::play(std::function<void()> done) {
     stop();
     done_ = std::move(done);
     cancelled_ = false;
+    pressed_ = false;
     playing_ = true;
     decoding_ = false;
     startFrame_ = world().time().frameCount;
@@ -193,7 +195,8 @@ void VideoPlayer::onUpdate() {
         complete(false);
         return;
     }
-    if (cancelOnInput && input().anyInputThisFrame()) {
+    bool pressed = std::exchange(pressed_, false);
+    if (cancelOnInput && pressed) {
         complete(true);
         return;
     }
@@ -225,6 +228,27 @@ void VideoPlayer::drawAll(RenderDevice& device, World& world) {
         if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) p->draw(device);
 }
 
+void VideoPlayer::takeInput(World& world) {
+    bool shown = false;
+    for (VideoPlayer* p : g_playing)
+        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) {
+            shown = true;
+            if (input().anyInputThisFrame()) p->pressed_ = true;
+        }
+    // Clearing the frame's edges and events hides the presses from the
+    // systems and components that come after; what is held stays held.
+    if (shown) input().endFrame();
+}
+
+namespace {
+class VideoInput : public System {
+public:
+    void input(World& world) override { VideoPlayer::takeInput(world); }
+};
+}  // namespace
+
+// Before the UI's pointer routing (order 0).
+CLAMBER_SYSTEM(VideoInput, -100, [](World&) { return std::make_unique<VideoInput>(); });
 CLAMBER_DRAW_HOOK(VideoPlayers, kLayerOverlay) { VideoPlayer::drawAll(device, world); }
 
 CLAMBER_COMPONENT(VideoPlayer, "VideoPlayer") {

@@ -4,9 +4,12 @@
 // screen: a background colour (black) fills the screen and the picture is
 // scaled to fit it whole, centred, with bars where the aspects differ. The
 // clip plays on real time, so it runs on while the game's time scale is 0.
-// A key or pointer press ends it early (cancelOnInput); a press in the frame
-// that started it does not count, so the tap that led to it is not taken
-// for a cancel. The clip has no sound. The game keeps running behind it.
+// The clip has the screen to itself: while it shows, the input step takes
+// every key and pointer press of the frame before the UI and the game see
+// it, and a press ends the clip early (cancelOnInput). A press in the frame
+// that started it does not count, so the tap that led to the video is not
+// taken for a cancel. The clip has no sound. The game keeps running behind
+// it on its clocks.
 //
 //   auto* v = obj->addComponent<VideoPlayer>();
 //   v->clip = "video/GuideVideo.mp4";
@@ -116,6 +119,9 @@ public:
 
     // Draws every player of the world that is playing (the overlay hook).
     static void drawAll(RenderDevice& device, World& world);
+    // The input step (before the UI's): while a clip of the world shows,
+    // takes this frame's presses for it, so nothing under it sees them.
+    static void takeInput(World& world);
 
     void onStart() override;
     void onUpdate() override;
@@ -131,6 +137,7 @@ private:
     bool playing_ = false;
     bool decoding_ = false;  // false: headless or failed, completes next frame
     bool cancelled_ = false;
+    bool pressed_ = false;   // a press taken by the input step this frame
 };
 
 }  // namespace clamber

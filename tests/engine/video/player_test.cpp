@@ -157,10 +157,13 @@ TEST_F(VideoPlayerTest, PlaysOnRealTimeToTheEnd) {
     EXPECT_FALSE(player->wasCancelled());
 }
 
-// Starts a player when Space goes down, as a button would on a tap.
+// Starts a player when Space goes down, as a button would on a tap, and
+// counts the frames in which the game saw a press.
 struct PlayOnPress : Component {
     VideoPlayer* player = nullptr;
+    int pressesSeen = 0;
     void onUpdate() override {
+        if (input().anyInputThisFrame()) ++pressesSeen;
         if (input().getKeyDown(Key::Space)) player->play();
     }
 };
@@ -184,6 +187,11 @@ TEST_F(VideoPlayerTest, PressCancelsButNotInTheFrameThatStartedIt) {
     frame();
     EXPECT_FALSE(video->isPlaying());
     EXPECT_TRUE(video->wasCancelled());
+    EXPECT_EQ(button->pressesSeen, 1);  // the cancelling tap stayed with the video
+    input().pointerUp(0, {10, 10});
+    input().pointerDown(0, {10, 10});
+    frame();
+    EXPECT_EQ(button->pressesSeen, 2);  // with the video gone the game hears again
 
     // Without cancelOnInput a press changes nothing.
     video->cancelOnInput = false;
