@@ -191,7 +191,7 @@ std::vector<Effect> gameEffects() {
         }
         for (double n : {72.0, 76.0, 79.0, 84.0}) mixInto(out, renderNote(Inst::Saw, n, 0.8, 0.35, rng), samples(0.5));
         for (double n : {88.0, 91.0, 96.0}) mixInto(out, bellNote(n, 0.1, 0.3), samples(0.5));
-        mixInto(out, renderDrum(Drum::Crash, 0.5, rng), samples(0.5), 0.4);
+        mixInto(out, renderDrum(Drum::Crash, 0.5, rng), samples(0.5), 0.12);
         v.push_back({"winSFX", finish(withRoom(out, 0.35), 0.8)});
     }
     {
