@@ -433,6 +433,16 @@ void Graph::sendEvent(std::string_view name, const Value& arg) {
     for (auto& n : nodes_) n->onCustomEvent(name, arg);
 }
 
+void Graph::trigger(bool enter, Collider& other) {
+    if (!enabled_) return;
+    for (auto& n : nodes_) n->onGraphTrigger(enter, other);
+}
+
+void Graph::contact(bool begin, const Collision& c) {
+    if (!enabled_) return;
+    for (auto& n : nodes_) n->onGraphContact(begin, c);
+}
+
 // --- owner ---
 
 void GraphOwner::build() {
@@ -489,6 +499,18 @@ void GraphOwner::onDisable() {
 }
 void GraphOwner::onDestroy() {
     if (instance_) instance_->stop();
+}
+void GraphOwner::onTriggerEnter(Collider& other) {
+    if (instance_) instance_->trigger(true, other);
+}
+void GraphOwner::onTriggerExit(Collider& other) {
+    if (instance_) instance_->trigger(false, other);
+}
+void GraphOwner::onContactBegin(const Collision& c) {
+    if (instance_) instance_->contact(true, c);
+}
+void GraphOwner::onContactEnd(const Collision& c) {
+    if (instance_) instance_->contact(false, c);
 }
 
 CLAMBER_COMPONENT(GraphOwner, "GraphOwner") {

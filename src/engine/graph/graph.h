@@ -227,6 +227,9 @@ public:
     virtual void onGraphStopped() {}
     // A custom event sent to the graph (GraphOwner::SendEvent).
     virtual void onCustomEvent(std::string_view /*name*/, const Value& /*arg*/) {}
+    // Physics reports of the owner's object (after the physics step).
+    virtual void onGraphTrigger(bool /*enter*/, Collider& /*other*/) {}
+    virtual void onGraphContact(bool /*begin*/, const Collision& /*c*/) {}
 
     const std::string& id() const { return id_; }
     const NodeType* type() const { return type_; }
@@ -408,6 +411,8 @@ public:
     void disable();
     void stop();
     void sendEvent(std::string_view name, const Value& arg = {});
+    void trigger(bool enter, Collider& other);
+    void contact(bool begin, const Collision& c);
     bool running() const { return enabled_; }
 
     // Makes the node of a definition with its options read and its ports
@@ -455,6 +460,10 @@ public:
     void onUpdate() override;
     void onDisable() override;
     void onDestroy() override;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+    void onContactBegin(const Collision& c) override;
+    void onContactEnd(const Collision& c) override;
 
 private:
     void build();

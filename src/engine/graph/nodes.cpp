@@ -1,6 +1,8 @@
 #include "engine/graph/nodes.h"
 
 #include "engine/graph/signal.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/widgets.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 
@@ -20,11 +22,6 @@ struct RegisterTypes {
         registerAssetType<Template>("Template");
     }
 } registerTypes;
-
-std::function<ClickSource(Object&)>& clickFinder() {
-    static std::function<ClickSource(Object&)> f;
-    return f;
-}
 
 // An object input: its value when connected or given, else the graph's object.
 Object* objectOrSelf(const Node& n, const ValueIn<Object*>& in) {
@@ -126,13 +123,13 @@ class OnButtonClick : public FlowControlNode {
     void onGraphEnabled() override {
         Object* b = objectOrSelf(*this, button_);
         if (!b) return;
-        ClickSource src = clickFinder() ? clickFinder()(*b) : ClickSource{};
-        if (!src.event) {
-            logWarning(describe() + ": '" + b->name() + "' is not a button");
+        Button* button = b->getComponent<Button>();
+        if (!button) {
+            logWarning(describe() + ": '" + b->name() + "' has no Button");
             return;
         }
-        source_ = src.component ? src.component->ref() : Ref<Component>();
-        event_ = src.event;
+        source_ = button->ref();
+        event_ = &button->onClick;
         listener_ = event_->addListener([this] { out_->call({}); });
     }
     void onGraphDisabled() override {
@@ -143,6 +140,31 @@ class OnButtonClick : public FlowControlNode {
     }
 public:
     ~OnButtonClick() override { onGraphDisabled(); }
+};
+
+// Physics reports with a tag filter; Enter picks enter/begin or exit/end.
+template <bool Trigger, bool Enter>
+class PhysicsEvent : public FlowControlNode {
+    ValueIn<std::string> filter_;
+    FlowOutPort* out_ = nullptr;
+    Ref<Object> other_;
+    void registerPorts() override {
+        filter_ = addValueInput<std::string>("TagFilter");
+        out_ = &addFlowOutput("Out");
+        addValueOutput<Object*>("Other", [this] { return other_.get(); });
+    }
+    void report(Object& other) {
+        std::string filter = filter_.value();
+        if (!filter.empty() && !other.compareTag(filter)) return;
+        other_ = other.ref();
+        out_->call({});
+    }
+    void onGraphTrigger(bool enter, Collider& c) override {
+        if (Trigger && enter == Enter) report(c.object());
+    }
+    void onGraphContact(bool begin, const Collision& c) override {
+        if (!Trigger && begin == Enter && c.collider) report(c.object());
+    }
 };
 
 // --- flow ---
@@ -530,8 +552,6 @@ class Log : public FlowControlNode {
 
 }  // namespace
 
-void setClickSourceFinder(std::function<ClickSource(Object&)> finder) { clickFinder() = std::move(finder); }
-
 CLAMBER_NODE(OnStart, "Events", "On Start", "Fires once when the graph's owner starts");
 CLAMBER_NODE(OnUpdate, "Events", "On Update", "Fires every frame");
 CLAMBER_NODE(OnEnable, "Events", "On Enable", "Fires each time the graph's owner is enabled");
@@ -539,6 +559,17 @@ CLAMBER_NODE(OnCustomEvent, "Events", "On Custom Event", "Fires when the owner i
 CLAMBER_NODE(OnSignalReceived, "Events", "On Signal Received",
              "Fires on a global invocation of the channel, or one addressed to this object");
 CLAMBER_NODE(OnButtonClick, "Events", "On Button Click", "Fires when the button is clicked");
+static const bool registeredPhysicsEvents = [] {
+    registerNode<PhysicsEvent<true, true>>("OnTriggerEnter", "Events", "On Trigger Enter",
+                                           "Fires when a collider with the tag enters this object's trigger");
+    registerNode<PhysicsEvent<true, false>>("OnTriggerExit", "Events", "On Trigger Exit",
+                                            "Fires when a collider with the tag leaves this object's trigger");
+    registerNode<PhysicsEvent<false, true>>("OnContactBegin", "Events", "On Contact Begin",
+                                            "Fires when this object starts touching a collider with the tag");
+    registerNode<PhysicsEvent<false, false>>("OnContactEnd", "Events", "On Contact End",
+                                             "Fires when this object stops touching a collider with the tag");
+    return true;
+}();
 CLAMBER_NODE(Branch, "Flow", "Branch", "Continues through True or False");
 CLAMBER_NODE(Sequence, "Flow", "Sequence", "Fires its outputs one after the other");
 CLAMBER_NODE(WaitSeconds, "Flow", "Wait Seconds", "Fires OnComplete after some seconds of game time");

@@ -13,8 +13,11 @@
 //   OnSignalReceived    options {"channel": path}; Out, one output per channel
 //                       parameter, Sender:object             on an invocation that is global
 //                                                            or addressed to the graph's object
-//   OnButtonClick       Button:object, Out                   the button's click (see
-//                                                            setClickSourceFinder)
+//   OnButtonClick       Button:object, Out                   the Button component's click
+//   OnTriggerEnter, OnTriggerExit, OnContactBegin, OnContactEnd
+//                       TagFilter:string, Out, Other:object  physics reports of the graph's
+//                                                            object; an empty filter takes
+//                                                            every tag
 // Flow ("Flow"):
 //   Branch              Condition:bool, True, False, In
 //   Sequence            options {"count": n (2)}; Out0..Out(n-1), In
@@ -63,13 +66,5 @@ template <>
 struct EnumNames<CompareOperation> {
     static constexpr std::array names{"Equal", "NotEqual", "Less", "LessOrEqual", "Greater", "GreaterOrEqual"};
 };
-
-// Where OnButtonClick finds the click of a button object: the UI toolkit
-// sets a finder that returns the button component and its click Event.
-struct ClickSource {
-    Component* component = nullptr;
-    Event* event = nullptr;
-};
-void setClickSourceFinder(std::function<ClickSource(Object&)> finder);
 
 }  // namespace clamber

@@ -7,6 +7,8 @@
 
 #include "engine/graph/nodes.h"
 #include "engine/graph/signal.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/widgets.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 
@@ -262,6 +264,74 @@ TEST_F(GraphTest, FlowAndVariableNodesOnOwnAndOtherBlackboards) {
     EXPECT_EQ(owner->blackboard().get<std::string>("Joined"), "c");
     EXPECT_EQ(playerBoard->get<int>("Hits"), 5);
     EXPECT_TRUE(cap.contains(LogLevel::Error, "no variable 'Nope'"));
+}
+
+TEST_F(GraphTest, PhysicsAndButtonEventsFilterAndFire) {
+    write("graphs/events.json", R"({
+      "variables": [{"name": "Last", "type": "string", "value": ""}, {"name": "Other", "type": "any"}],
+      "nodes": [
+        {"id": "enter", "type": "OnTriggerEnter", "inputs": {"TagFilter": "Hand"}},
+        {"id": "exit", "type": "OnTriggerExit"},
+        {"id": "begin", "type": "OnContactBegin", "inputs": {"TagFilter": "Hand"}},
+        {"id": "end", "type": "OnContactEnd", "inputs": {"TagFilter": "Hand"}},
+        {"id": "click", "type": "OnButtonClick", "inputs": {"Button": "Play"}},
+        {"id": "setEnter", "type": "SetVariable<any>", "inputs": {"Variable": "Last", "Value": "enter"}},
+        {"id": "setExit", "type": "SetVariable<any>", "inputs": {"Variable": "Last", "Value": "exit"}},
+        {"id": "setBegin", "type": "SetVariable<any>", "inputs": {"Variable": "Last", "Value": "begin"}},
+        {"id": "setEnd", "type": "SetVariable<any>", "inputs": {"Variable": "Last", "Value": "end"}},
+        {"id": "setClick", "type": "SetVariable<any>", "inputs": {"Variable": "Last", "Value": "click"}},
+        {"id": "keep", "type": "SetVariable<any>", "inputs": {"Variable": "Other"}}
+      ],
+      "connections": [
+        {"from": "enter.Out", "to": "setEnter.In"}, {"from": "exit.Out", "to": "setExit.In"},
+        {"from": "begin.Out", "to": "setBegin.In"}, {"from": "end.Out", "to": "setEnd.In"},
+        {"from": "click.Out", "to": "setClick.In"},
+        {"from": "setEnter.Out", "to": "keep.In"}, {"from": "enter.Other", "to": "keep.Value"}
+      ]})");
+    World world({dir});
+    Object* play = world.createObject("Play");
+    auto* button = play->addComponent<Button>();
+    Object* hand = world.createObject("LeftHand");
+    hand->setTag("Hand");
+    auto* handCollider = hand->addComponent<BoxCollider2D>();
+    Object* rock = world.createObject("Rock");
+    auto* rockCollider = rock->addComponent<BoxCollider2D>();
+    Object* level = world.createObject("Level");
+    auto* owner = level->addComponent<GraphOwner>();
+    owner->setGraph(world.assets().load<GraphDef>("graphs/events.json"));
+    world.frame(0.02);
+    Blackboard& bb = owner->blackboard();
+
+    struct Case {
+        std::function<void()> report;
+        const char* last;  // "" when the filter keeps the node quiet
+    };
+    Collision fromRock, fromHand;
+    fromRock.collider = rockCollider;
+    fromHand.collider = handCollider;
+    const Case cases[] = {
+        {[&] { owner->onTriggerEnter(*rockCollider); }, ""},
+        {[&] { owner->onTriggerEnter(*handCollider); }, "enter"},
+        {[&] { owner->onTriggerExit(*rockCollider); }, "exit"},  // no filter
+        {[&] { owner->onContactBegin(fromRock); }, ""},
+        {[&] { owner->onContactBegin(fromHand); }, "begin"},
+        {[&] { owner->onContactEnd(fromHand); }, "end"},
+        {[&] { EXPECT_TRUE(button->click()); }, "click"},
+    };
+    for (const Case& c : cases) {
+        bb.set("Last", std::string());
+        c.report();
+        EXPECT_EQ(bb.get<std::string>("Last"), c.last);
+    }
+    EXPECT_EQ(bb.get<Object*>("Other"), hand);
+
+    // A disabled graph hears nothing and lets go of the button.
+    owner->setEnabled(false);
+    bb.set("Last", std::string());
+    button->click();
+    owner->onTriggerEnter(*handCollider);
+    EXPECT_EQ(bb.get<std::string>("Last"), "");
+    EXPECT_EQ(bb.size(), 2u);
 }
 
 TEST_F(GraphTest, ListingAndDotShowEveryPort) {
