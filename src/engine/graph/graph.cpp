@@ -546,8 +546,8 @@ std::string portField(const std::string& name) {
 }
 }  // namespace
 
-std::string graphToDot(const GraphDef& def) {
-    Graph g(std::make_shared<GraphDef>(def), nullptr, nullptr, nullptr);
+std::string graphToDot(const GraphDef& def, Assets* assets) {
+    Graph g(std::make_shared<GraphDef>(def), nullptr, nullptr, assets);
     std::string out = "digraph " + dotId(def.path) + " {\n  rankdir=LR;\n  node [shape=record, fontsize=10];\n";
     for (auto& n : g.nodes()) {
         std::string ins, outs;
@@ -560,6 +560,8 @@ std::string graphToDot(const GraphDef& def) {
             else label = "▶ " + label;
             col += "<" + portField(p.name) + "> " + dotEscape(label);
         }
+        if (ins.empty()) ins = " ";
+        if (outs.empty()) outs = " ";
         out += "  " + dotId(n->id()) + " [label=\"{" + dotEscape(n->id()) + "\\n" + dotEscape(n->type()->className) +
                "|{{" + ins + "}|{" + outs + "}}}\"];\n";
     }

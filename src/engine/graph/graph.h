@@ -484,9 +484,9 @@ private:
 std::string nodeListing();
 std::string describePorts(const Node& n);
 
-// Graphviz DOT of a graph file: nodes as records of their ports, flow links
+// Graphviz DOT of a graph file (assets: where its options load from): nodes as records of their ports, flow links
 // solid, value links dashed.
-std::string graphToDot(const GraphDef& def);
+std::string graphToDot(const GraphDef& def, Assets* assets = nullptr);
 
 template <class A>
 std::shared_ptr<A> NodeOptions::asset(std::string_view key, bool required) const {

@@ -61,7 +61,7 @@ int graphDotTool(const std::vector<std::string>& args, World& world) {
         } else {
             def = world.assets().load<GraphDef>(file);
         }
-        std::cout << graphToDot(*def);
+        std::cout << graphToDot(*def, &world.assets());
         return 0;
     } catch (const std::exception& e) {
         logError(e.what());

@@ -334,6 +334,23 @@ TEST_F(GraphTest, PhysicsAndButtonEventsFilterAndFire) {
     EXPECT_EQ(bb.size(), 2u);
 }
 
+TEST(GraphContent, EveryShippedGraphLoads) {
+    std::filesystem::path content = std::filesystem::path(CLAMBER_SOURCE_DIR) / "content";
+    Assets assets({content});
+    int graphs = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(content / "graphs")) {
+        if (e.path().extension() != ".json") continue;
+        std::string path = std::filesystem::relative(e.path(), content).generic_string();
+        try {
+            assets.load<GraphDef>(path);
+        } catch (const ContentError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        ++graphs;
+    }
+    EXPECT_GT(graphs, 0);
+}
+
 TEST_F(GraphTest, ListingAndDotShowEveryPort) {
     std::string listing = nodeListing();
     EXPECT_NE(listing.find("WaitSeconds\tFlow\tSeconds(in float), Out(flow out), OnComplete(flow out), In(flow in)\n"),
