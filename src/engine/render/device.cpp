@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/input/input.h"
 #include "engine/render/render.h"
@@ -80,6 +81,7 @@ public:
     void setClipRect(const Rect*) override {}
 };
 
+
 // --- SDL ---
 
 uint8_t byte(float v) { return uint8_t(std::lround(clamp01(v) * 255.0f)); }
@@ -90,8 +92,13 @@ class SdlDevice final : public RenderDevice {
 public:
     explicit SdlDevice(SDL_Renderer* r) : r_(r), serial_(nextDeviceSerial++) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(r_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    ~SdlDevice() override { *alive_ = false; }
+    ~SdlDevice() override {
+        *alive_ = false;
+        for (auto& [key, e] : prepared_) SDL_DestroyTexture(e.tex);
+    }
 
     Vec2 size() const override {
         int w = 0, h = 0;
@@ -102,15 +109,17 @@ public:
     void clear(Color c) override {
         ++stats_.clears;
         height_ = size().y;
+        ++frame_;
+        builtThisFrame_ = 0;
+        trimPrepared();
         SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
         SDL_RenderClear(r_);
     }
 
     void drawTexture(const Texture& t, const Rect& src, const Quad& q) override {
         ++stats_.quads;
-        SDL_Texture* tex = upload(t);
-        if (!tex || q.size.x == 0 || q.size.y == 0) return;
-        bool flipX = q.flipX != (q.size.x < 0), flipY = q.flipY != (q.size.y < 0);
+        if (q.size.x == 0 || q.size.y == 0) return;
+        const bool flipX = q.flipX != (q.size.x < 0), flipY = q.flipY != (q.size.y < 0);
         const float w = std::abs(q.size.x), h = std::abs(q.size.y);
         // The picture mirrors about the pivot, so the pivot moves to the
         // other side of the quad.
@@ -120,9 +129,35 @@ public:
         SDL_FRect dst{q.position.x - px * w, (H - q.position.y) - (1 - py) * h, w, h};
         SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.width)),
                    int(std::lround(src.height))};
-        SDL_SetTextureColorMod(tex, byte(q.color.r), byte(q.color.g), byte(q.color.b));
-        SDL_SetTextureAlphaMod(tex, byte(q.color.a));
+        const SDL_Color tint{byte(q.color.r), byte(q.color.g), byte(q.color.b), byte(q.color.a)};
+        if (tint.a == 0) return;
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        const Uint32 rgba = (Uint32(tint.r) << 24) | (Uint32(tint.g) << 16) | (Uint32(tint.b) << 8) | tint.a;
+
+        SDL_Texture* tex = nullptr;
+        if (software_) {
+            // Snap to whole pixels as SDL's software renderer does anyway;
+            // a prepared copy of exactly that size then blits unscaled.
+            SDL_Rect d{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + w)) - int(std::lround(dst.x)),
+                       int(std::lround(dst.y + h)) - int(std::lround(dst.y))};
+            if (d.w <= 0 || d.h <= 0) return;
+            const bool plain = d.w == s.w && d.h == s.h && rgba == 0xffffffffu && flip == 0;
+            if (!plain) tex = prepared(t, s, d.w, d.h, rgba, flip);
+            if (tex) {
+                if (q.angle == 0) {
+                    SDL_RenderCopy(r_, tex, nullptr, &d);
+                } else {
+                    SDL_Point centre{int(std::lround(px * w)), int(std::lround((1 - py) * h))};
+                    SDL_RenderCopyEx(r_, tex, nullptr, &d, -double(q.angle), &centre, SDL_FLIP_NONE);
+                }
+                return;
+            }
+        }
+        tex = upload(t);
+        if (!tex) return;
+        setMod(tex, tint);
+        // An opaque picture at full alpha is copied, not blended.
+        SDL_SetTextureBlendMode(tex, t.deviceCopy().opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (q.angle == 0 && flip == 0) {
             SDL_RenderCopyF(r_, tex, &s, &dst);
         } else {
@@ -137,8 +172,8 @@ public:
         if (v.size() < 3) return;
         SDL_Texture* tex = t ? upload(*t) : nullptr;
         if (tex) {
-            SDL_SetTextureColorMod(tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex, 255);
+            setMod(tex, {255, 255, 255, 255});
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);  // vertex colours may carry alpha
         }
         const float H = outputHeight();
         verts_.resize(v.size() - v.size() % 3);
@@ -209,6 +244,133 @@ private:
         return {r.x, outputHeight() - (r.y + r.height), r.width, r.height};
     }
 
+    // --- prepared copies (software renderer) ---
+    struct PreparedKey {
+        uint64_t texture;
+        uint32_t version;
+        int sx, sy, sw, sh, w, h;
+        Uint32 rgba;
+        int flip;
+        bool operator==(const PreparedKey&) const = default;
+    };
+    struct PreparedHash {
+        size_t operator()(const PreparedKey& k) const {
+            uint64_t v = k.texture * 0x9E3779B97F4A7C15ull;
+            for (uint64_t x : {uint64_t(k.version), uint64_t(k.sx), uint64_t(k.sy), uint64_t(k.sw), uint64_t(k.sh),
+                               uint64_t(k.w), uint64_t(k.h), uint64_t(k.rgba), uint64_t(k.flip)})
+                v = (v ^ x) * 0x100000001B3ull;
+            return size_t(v ^ (v >> 29));
+        }
+    };
+    struct Prepared {
+        SDL_Texture* tex;
+        uint64_t lastUsed;
+        size_t pixels;
+    };
+    static constexpr size_t kPreparedPixelBudget = 16u << 20;  // 64 MB of copies at most
+    static constexpr size_t kPreparedMaxSide = 2048;
+    static constexpr int kBuildsPerFrame = 96;   // beyond: draw through SDL this frame
+
+    SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip) {
+        if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
+            s.y + s.h > t.height() || size_t(w) > kPreparedMaxSide || size_t(h) > kPreparedMaxSide)
+            return nullptr;
+        PreparedKey key{t.id(), t.version(), s.x, s.y, s.w, s.h, w, h, rgba, flip};
+        if (auto it = prepared_.find(key); it != prepared_.end()) {
+            it->second.lastUsed = frame_;
+            return it->second.tex;
+        }
+        if (builtThisFrame_ >= kBuildsPerFrame) return nullptr;  // sizes animating: not worth keeping
+        ++builtThisFrame_;
+        SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!tex) return nullptr;
+        const bool opaque = resample(t, s, w, h, rgba, flip);
+        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(tex, nullptr, scratch_.data(), w * 4);
+        prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h)});
+        preparedPixels_ += size_t(w) * size_t(h);
+        return tex;
+    }
+
+    // Bilinear resampling of the source region into scratch_, tinted and
+    // mirrored; true when every pixel came out opaque (a plain copy then
+    // draws it, much faster than blending).
+    bool resample(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip) {
+        bool opaque = true;
+        scratch_.resize(size_t(w) * size_t(h) * 4);
+        const float tr = float(rgba >> 24) / 255.0f, tg = float((rgba >> 16) & 255) / 255.0f,
+                    tb = float((rgba >> 8) & 255) / 255.0f, ta = float(rgba & 255) / 255.0f;
+        const auto* base = static_cast<const uint8_t*>(t.surface()->pixels);
+        const int pitch = t.surface()->pitch;
+        const float kx = float(s.w) / float(w), ky = float(s.h) / float(h);
+        auto texel = [&](int x, int y) {
+            x = std::clamp(x, 0, s.w - 1) + s.x;
+            y = std::clamp(y, 0, s.h - 1) + s.y;
+            return base + y * pitch + x * 4;
+        };
+        for (int j = 0; j < h; ++j) {
+            const int sj = (flip & SDL_FLIP_VERTICAL) ? h - 1 - j : j;
+            const float v = (float(sj) + 0.5f) * ky - 0.5f;
+            const int y0 = int(std::floor(v));
+            const float fy = v - float(y0);
+            uint8_t* out = scratch_.data() + size_t(j) * size_t(w) * 4;
+            for (int i = 0; i < w; ++i, out += 4) {
+                const int si = (flip & SDL_FLIP_HORIZONTAL) ? w - 1 - i : i;
+                const float u = (float(si) + 0.5f) * kx - 0.5f;
+                const int x0 = int(std::floor(u));
+                const float fx = u - float(x0);
+                const uint8_t *a = texel(x0, y0), *b = texel(x0 + 1, y0), *c = texel(x0, y0 + 1),
+                              *d = texel(x0 + 1, y0 + 1);
+                // Weighted by alpha, so transparent texels do not darken the edges.
+                const float wa = (1 - fx) * (1 - fy) * a[3], wb = fx * (1 - fy) * b[3], wc = (1 - fx) * fy * c[3],
+                            wd = fx * fy * d[3];
+                const float alpha = wa + wb + wc + wd;
+                float rgb[3] = {0, 0, 0};
+                if (alpha > 0)
+                    for (int k = 0; k < 3; ++k) rgb[k] = (a[k] * wa + b[k] * wb + c[k] * wc + d[k] * wd) / alpha;
+                out[0] = uint8_t(std::lround(rgb[0] * tr));
+                out[1] = uint8_t(std::lround(rgb[1] * tg));
+                out[2] = uint8_t(std::lround(rgb[2] * tb));
+                out[3] = uint8_t(std::lround(alpha * ta));
+                opaque = opaque && out[3] == 255;
+            }
+        }
+        return opaque;
+    }
+
+    // Copies unused for a while go first; over budget, anything not used
+    // this frame goes too.
+    void trimPrepared() {
+        if (preparedPixels_ <= kPreparedPixelBudget && frame_ % 120 != 0) return;
+        for (uint64_t age : {uint64_t(120), uint64_t(1)}) {
+            for (auto it = prepared_.begin(); it != prepared_.end();) {
+                if (frame_ - it->second.lastUsed >= age) {
+                    SDL_DestroyTexture(it->second.tex);
+                    preparedPixels_ -= it->second.pixels;
+                    it = prepared_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (preparedPixels_ <= kPreparedPixelBudget) break;
+        }
+    }
+
+    static bool isOpaque(const Texture& t) {
+        const SDL_Surface* sf = t.surface();
+        for (int y = 0; y < sf->h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(sf->pixels) + y * sf->pitch;
+            for (int x = 0; x < sf->w; ++x)
+                if (row[x * 4 + 3] != 255) return false;
+        }
+        return true;
+    }
+
+    void setMod(SDL_Texture* tex, SDL_Color c) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+    }
+
     SDL_Texture* upload(const Texture& t) {
         if (!t.surface() || t.width() == 0 || t.height() == 0) return nullptr;
         Texture::DeviceCopy& c = t.deviceCopy();
@@ -228,6 +390,7 @@ private:
             c.device = serial_;
         }
         SDL_UpdateTexture(tex, nullptr, t.surface()->pixels, t.surface()->pitch);
+        c.opaque = isOpaque(t);
         c.version = t.version();
         return tex;
     }
@@ -237,6 +400,12 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<SDL_Vertex> verts_;
     float height_ = 0;
+    bool software_ = false;
+    uint64_t frame_ = 0;
+    int builtThisFrame_ = 0;
+    std::unordered_map<PreparedKey, Prepared, PreparedHash> prepared_;
+    size_t preparedPixels_ = 0;
+    std::vector<uint8_t> scratch_;
 };
 
 RenderDevice* installed = nullptr;

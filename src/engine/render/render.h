@@ -83,6 +83,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     SDL_Surface* surface() const { return surface_; }
+    uint64_t id() const { return id_; }  // unique for the run, never reused
     // RGBA bytes of texel (x, y); for tests and tools.
     uint32_t pixel(int x, int y) const;
     Color pixelColor(int x, int y) const;
@@ -95,12 +96,14 @@ public:
     struct DeviceCopy {
         uint64_t device = 0;  // serial of the device, never reused
         uint32_t version = 0;
+        bool opaque = false;  // every texel has alpha 1
         std::shared_ptr<void> handle;
     };
     DeviceCopy& deviceCopy() const { return copy_; }
 
 private:
     SDL_Surface* surface_ = nullptr;
+    uint64_t id_;
     int width_ = 0, height_ = 0;
     uint32_t version_ = 1;
     mutable DeviceCopy copy_;
@@ -205,7 +208,10 @@ protected:
 
 // A device that draws nothing; its size is Input::screenSize().
 std::unique_ptr<RenderDevice> makeHeadlessDevice();
-// A device over an SDL renderer that the caller owns and keeps alive.
+// A device over an SDL renderer that the caller owns and keeps alive until
+// the device is gone. On SDL's software renderer, scaled, tinted or flipped
+// quads are drawn from prepared copies kept across frames, because SDL's own
+// scaling and tinting blits are several times slower than a plain blit.
 std::unique_ptr<RenderDevice> makeSdlDevice(SDL_Renderer* renderer);
 // Saves a texture as PNG; false with a reason.
 bool savePng(const Texture& t, const std::string& file, std::string* why = nullptr);

@@ -3,9 +3,14 @@
 
 #include "engine/render/render.h"
 
-namespace clamber {
+#include <atomic>
 
-Texture::Texture(SDL_Surface* surface) {
+namespace clamber {
+namespace {
+std::atomic<uint64_t> nextTextureId{1};
+}
+
+Texture::Texture(SDL_Surface* surface) : id_(nextTextureId++) {
     if (!surface) return;
     if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);

@@ -91,6 +91,30 @@ TEST(SdlDevice, PrimitivesClipAndReupload) {
     EXPECT_EQ(d.stats().quads, 2u);
 }
 
+// On the software renderer scaled or tinted quads come from prepared
+// copies, and past a number of new copies in one frame straight from SDL;
+// both must look the same.
+TEST(SdlDevice, PreparedAndDirectDrawsAgree) {
+    SoftwareTarget target(400, 100);
+    RenderDevice& d = *target.device;
+    d.clear(kRed);
+    auto white = solidSprite(8, 8, Color::white());  // opaque
+    const Color half{1, 1, 1, 0.5f};
+    // Side by side, each of its own height, so each needs its own copy.
+    for (int i = 0; i < 150; ++i) d.drawSprite(*white, {{float(i * 2), 50}, {2, float(10 + i)}, {0, 0.5f}, 0, half});
+    const Color pink{1, 0.5f, 0.5f, 1};
+    EXPECT_TRUE(near(target.at(1, 50), pink, 0.03f)) << "first, prepared";
+    EXPECT_TRUE(near(target.at(299, 50), pink, 0.03f)) << "last, drawn directly";
+    EXPECT_TRUE(near(target.at(310, 50), kRed));
+
+    // Scaling keeps the picture's halves in place.
+    auto tex = halves();
+    d.clear(kBlack);
+    d.drawTexture(*tex, {{0, 0}, {200, 40}, {0, 0}});
+    EXPECT_TRUE(near(target.at(20, 20), kRed));
+    EXPECT_TRUE(near(target.at(180, 20), kBlue));
+}
+
 TEST(SdlDevice, TextureOutlivingItsDeviceIsSafe) {
     auto s = solidSprite(4, 4, kRed);
     {
