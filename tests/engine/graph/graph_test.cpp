@@ -137,6 +137,33 @@ TEST_F(GraphTest, RoutinesOfAGraphEndWithItsObject) {
     EXPECT_EQ(world.routineCount(), 0u);
 }
 
+TEST_F(GraphTest, SceneContentGivesAnOwnerItsGraphAndVariables) {
+    write("graphs/count.json", R"({"variables": [{"name": "Count", "type": "int", "value": 1},
+                                                 {"name": "Name", "type": "string", "value": "file"}]})");
+    write("graphs/broken.json", R"({"nodes": [{"id": "x", "type": "NoSuchNode"}]})");
+    World world({dir});
+    auto roots = world.adopt(buildObjects(world, world.assets(), json::parse(R"([
+        {"name": "A", "components": [{"type": "GraphOwner", "graph": "graphs/count.json",
+                                      "variables": [{"name": "Count", "type": "int", "value": 5}]}]},
+        {"name": "B", "components": [{"type": "GraphOwner", "graph": "graphs/count.json"}]}])"),
+                                          "scene.json"));
+    auto* a = roots[0]->getComponent<GraphOwner>();
+    auto* b = roots[1]->getComponent<GraphOwner>();
+    EXPECT_EQ(a->blackboard().get<int>("Count"), 5);
+    EXPECT_EQ(a->blackboard().get<std::string>("Name"), "file");
+    EXPECT_EQ(b->blackboard().get<int>("Count"), 1);
+
+    try {
+        buildObjects(world, world.assets(), json::parse(R"([{"name": "C", "components": [
+            {"type": "GraphOwner", "graph": "graphs/broken.json"}]}])"), "scene.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "scene.json");
+        EXPECT_EQ(e.field, "GraphOwner.graph");
+        EXPECT_NE(std::string(e.what()).find("NoSuchNode"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(GraphTest, PortsKeepRegistrationOrderAndInputsFallBackInTurn) {
     Assets assets({dir});
     auto def = parse(R"({"nodes": [
