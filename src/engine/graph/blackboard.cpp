@@ -1,5 +1,6 @@
 #include "engine/graph/blackboard.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -25,16 +26,22 @@ public:
         for (;;) {
             Blackboard::Variable v;
             if (!variable(v)) return false;
-            for (const auto& prev : out)
-                if (prev.name == v.name) return false;
             out.push_back(std::move(v));
             if (peek(',')) { ++p_; continue; }
-            if (!lit(']')) return false;
-            return lit('}') && end();
+            if (!lit(']') || !lit('}') || !end()) return false;
+            return unique(out);
         }
     }
 
 private:
+    // Sorting names beats comparing every pair at the save's size.
+    static bool unique(const std::vector<Blackboard::Variable>& vars) {
+        std::vector<std::string_view> names;
+        names.reserve(vars.size());
+        for (const auto& v : vars) names.push_back(v.name);
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) == names.end();
+    }
     void ws() {
         while (p_ < e_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
