@@ -87,7 +87,10 @@ bool VideoDecoder::open(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, ec)) return fail("no such file");
 
     auto s = std::make_unique<State>();
-    int r = avformat_open_input(&s->fmt, file.string().c_str(), nullptr, nullptr);
+    // "file:" keeps FFmpeg from reading a name such as "concat:a|b" as a
+    // protocol of its own.
+    std::string url = "file:" + file.string();
+    int r = avformat_open_input(&s->fmt, url.c_str(), nullptr, nullptr);
     if (r < 0) return fail("not a video file (" + avError(r) + ")");
     r = avformat_find_stream_info(s->fmt, nullptr);
     if (r < 0) return fail("unreadable stream information (" + avError(r) + ")");
@@ -294,7 +297,7 @@ bool VideoEncoder::open(const std::filesystem::path& file, int width, int height
 
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    r = avio_open(&s.fmt->pb, s.part.string().c_str(), AVIO_FLAG_WRITE);
+    r = avio_open(&s.fmt->pb, ("file:" + s.part.string()).c_str(), AVIO_FLAG_WRITE);
     if (r < 0) return fail("cannot write (" + avError(r) + ")");
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "movflags", "+faststart", 0);
