@@ -273,6 +273,7 @@ int runApp(const AppOptions& opt) {
 
     input().reset();
     World world(contentRoots(opt));
+    world.waitForBackgroundLoads = opt.headless;
     try {
         world.loadBuildList();
     } catch (const ContentError& e) {

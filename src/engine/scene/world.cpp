@@ -400,8 +400,11 @@ void World::replaceScene(const json& doc, const std::string& file, int index) {
 void World::switchSceneIfDue() {
     for (size_t i = 0; i < asyncLoads_.size();) {
         auto& l = asyncLoads_[i];
+        // Headless runs wait for a load that may activate, so that a run
+        // does not depend on how fast the worker thread was.
         if (!l->ready_ && l->parsed_.valid() &&
-            l->parsed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            ((waitForBackgroundLoads && l->allowSceneActivation) ||
+             l->parsed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
             try {
                 l->ready_ = l->parsed_.get();
             } catch (const std::exception& e) {

@@ -187,6 +187,10 @@ public:
     void stopAllRoutines(Component& owner);
     size_t routineCount() const { return routines_.size(); }
 
+    // A background load that may activate is waited for at the end of the
+    // frame instead of polled (headless runs: the same inputs, the same frames).
+    bool waitForBackgroundLoads = false;
+
     // Set by runStartupHooks: the start-up hooks ran for this world.
     bool startupHooksRan = false;
 

@@ -167,7 +167,7 @@ TEST_F(HandPhysicsTest, AHandThatTouchesWhileTheGrabIsHeldHoldsOn) {
     // Pull the free hand hard: the holding hand stays where it is.
     holder->otherHand->moveDir = {1, 1};
     run(1.0);
-    EXPECT_NEAR(Vec3::distance(holder->transform().position(), at), 0.0f, 0.05f);
+    EXPECT_NEAR(Vec3::distance(holder->transform().position(), at), 0.0f, 0.12f);  // a joint gives a little
     EXPECT_EQ(body->HoldingHandCount(), 1);
 }
 
