@@ -13,7 +13,7 @@ namespace clamber {
 namespace {
 
 const char* kActions[] = {"key_down", "key_up", "pointer_down", "drag", "pointer_up", "click",
-                          "call", "time_scale", "dump", "quit"};
+                          "call", "time_scale", "dump", "expect", "quit"};
 
 // Scenario pointer positions are in pixels of the 1920x1080 reference screen.
 Vec2 toScreen(const nlohmann::json& a) {
@@ -77,6 +77,17 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
             if (s["value"].get<float>() < 0) return fail(where, "\"value\" must not be negative");
         } else if (action == "dump") {
             if (!need("file", &nlohmann::json::is_string, "a file name")) return false;
+        } else if (action == "expect") {
+            if (!need("pointer", &nlohmann::json::is_string, "a JSON pointer into the dump")) return false;
+            try {
+                (void)nlohmann::json::json_pointer(s["pointer"].get<std::string>());
+            } catch (const nlohmann::json::exception&) {
+                return fail(where, "\"pointer\" is not a JSON pointer");
+            }
+            if (s.contains("equals") == s.contains("startsWith"))
+                return fail(where, "an expect step takes \"equals\" or \"startsWith\"");
+            if (s.contains("startsWith") && !s["startsWith"].is_string())
+                return fail(where, "\"startsWith\" must be a text");
         }
         out.steps.push_back({s["frame"].get<long long>(), action, s, i});
         ++i;
@@ -150,6 +161,16 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
         if (!callOperation(*c, op, a.value("arg", nlohmann::json()), &why)) return fail(why);
     } else if (step.action == "time_scale") {
         world_.time().timeScale = a["value"].get<float>();
+    } else if (step.action == "expect") {
+        nlohmann::json d = dumpState(world_);
+        nlohmann::json::json_pointer ptr(a["pointer"].get<std::string>());
+        if (!d.contains(ptr)) return fail("the dump has no " + a["pointer"].get<std::string>());
+        const nlohmann::json& got = d[ptr];
+        bool ok = a.contains("equals") ? got == a["equals"]
+                                       : got.is_string() && got.get<std::string>().starts_with(a["startsWith"].get<std::string>());
+        if (!ok)
+            return fail(a["pointer"].get<std::string>() + " is " + got.dump() + ", expected " +
+                        (a.contains("equals") ? a["equals"].dump() : "text starting with " + a["startsWith"].dump()));
     } else if (step.action == "dump") {
         std::string file = a["file"];
         std::ofstream out(file);

@@ -22,7 +22,7 @@ class World;
 
 struct ScenarioStep {
     long long frame = 0;
-    std::string action;  // key_down, key_up, pointer_down, drag, pointer_up, click, call, time_scale, dump, quit
+    std::string action;  // key_down, key_up, pointer_down, drag, pointer_up, click, call, time_scale, dump, expect, quit
     nlohmann::json args;
     size_t index = 0;    // position in the file, for errors
 };

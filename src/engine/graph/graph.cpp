@@ -38,8 +38,15 @@ Value ValueInPort::read() const {
             stored_.type() == ValueType::String) {
             const std::string& path = std::get<std::string>(stored_.storage());
             Object* o = nullptr;
-            if (path == "self") o = node_->agent();
-            else if (World* w = node_->world()) o = w->find(path);
+            if (path == "self") {
+                o = node_->agent();
+            } else if (path.starts_with("./")) {
+                // Below the graph's own object, so one graph serves every copy of a prop.
+                if (Object* self = node_->agent())
+                    if (Transform* t = self->transform().find(std::string_view(path).substr(2))) o = &t->object();
+            } else if (World* w = node_->world()) {
+                o = w->find(path);
+            }
             return Value(o).convert(type_);
         }
         return stored_;

@@ -54,7 +54,8 @@
 // "variables" are the graph blackboard's initial variables (blackboard.h
 // form). "inputs" store values for value inputs, in the JSON form of the
 // port's type; an object or component input may store "self" (the graph's
-// object) or an object name or path, looked up in the world when read.
+// object), "./Child/Path" below it, or an object name or path, looked up
+// in the world when read.
 // "options" are read by the node before its ports exist (which channel,
 // how many outputs). A flow output may lead to several inputs (called in
 // the file's order); a value input takes at most one connection.

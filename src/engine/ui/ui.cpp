@@ -334,7 +334,7 @@ CLAMBER_COMPONENT(Image, "Image") {
     type.field("color", inherited<Image>(&Image::color))
         .field("raycastTarget", inherited<Image>(&Image::raycastTarget))
         .field("sprite", &Image::sprite)
-        .field("type", &Image::type)
+        .field("imageType", &Image::type)  // "type" names the component itself
         .field("fillAmount", &Image::fillAmount)
         .field("preserveAspect", &Image::preserveAspect)
         .op("SetNativeSize", &Image::setNativeSize);

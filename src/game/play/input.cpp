@@ -38,7 +38,11 @@ void PlayerController::onUpdate() {
     if (!body) return;
     if (inputType == InputType::Keyboard) {
         Input& in = input();
-        if (in.getKeyDown(Key::J)) OnTouchDown();
+        if (in.getKeyDown(Key::J)) {
+            OnTouchDown();
+            // J is the desktop's grab control: it wakes the guide's character too.
+            if (InputRightScreen* right = InputRightScreen::S.get()) right->launchFrozenCharacter();
+        }
         if (in.getKeyUp(Key::J)) OnTouchUp();
         HandBhr* left = body->leftHandBhr.get();
         HandBhr* right = body->rightHandBhr.get();
@@ -214,9 +218,12 @@ void InputRightScreen::onPointerDown(const PointerEventData&) {
     if (rightGuide) rightGuide->setTrigger("rightnot");
     if (showButton && button) button->setEnabled(true);
     onTouchDown.invoke();
-    // The character of the opening scenes waits frozen until the first press.
+    launchFrozenCharacter();
+}
+
+void InputRightScreen::launchFrozenCharacter() {
     Object* player = world().findWithTag("Player");
-    if (!player || scene > 1) return;
+    if (!player || world().activeSceneIndex() > 1) return;
     auto* rb = player->getComponent<Rigidbody2D>();
     if (!rb || rb->bodyType() != BodyType::Kinematic) return;
     std::vector<Object*> hands = world().findAllWithTag("Hand");

@@ -80,6 +80,9 @@ public:
     void onDestroy() override;
     void onPointerDown(const PointerEventData& e) override;
     void onPointerUp(const PointerEventData& e) override;
+    // The opening scenes' character waits frozen until the first press of
+    // the grab control, on the screen or on the keyboard.
+    void launchFrozenCharacter();
 
 private:
     Vec2 speedVec2{0, 50};  // the first hand's launch in the opening scenes

@@ -86,6 +86,16 @@ TEST_F(ScenarioTest, SameScenarioSameState) {
     EXPECT_EQ(readDump("a.json"), readDump("b.json"));
 }
 
+TEST_F(ScenarioTest, ExpectationsCheckTheDumpedState) {
+    EXPECT_EQ(run(R"({"scene": 1, "steps": [
+        {"frame": 1, "do": "expect", "pointer": "/scene", "equals": 1},
+        {"frame": 1, "do": "expect", "pointer": "/objects/0/path", "startsWith": "Mov"}]})"), 0);
+    LogCapture cap;
+    EXPECT_EQ(run(R"({"scene": 1, "steps": [{"frame": 3, "do": "expect", "pointer": "/frame", "equals": 4}]})"), 2);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "/frame is 3, expected 4"));
+    EXPECT_EQ(run(R"({"scene": 1, "steps": [{"frame": 1, "do": "expect", "pointer": "/nothing", "equals": 4}]})"), 2);
+}
+
 TEST_F(ScenarioTest, AStepNamingAMissingObjectStopsTheRun) {
     LogCapture cap;
     int code = run(R"({"scene": 1, "steps": [
