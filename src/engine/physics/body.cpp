@@ -122,7 +122,7 @@ float Rigidbody2D::rotation() const {
 
 void Rigidbody2D::setRotation(float degrees) {
     Transform& t = transform();
-    t.setRotation(withZAngle(t.rotation(), degrees * kDeg2Rad));
+    t.setRotation(withZAngle(t.rotation(), b2Rot(degrees * kDeg2Rad)));
     if (body_) {
         body_->SetTransform(body_->GetPosition(), degrees * kDeg2Rad);
         body_->SetAwake(true);

@@ -72,6 +72,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -186,6 +187,8 @@ private:
     bool moveRestore_ = false;
     // Change detection of the transform (see PhysicsWorld::syncTransforms).
     uint64_t stampSum_ = 0;
+    Vec2 written_{NAN, NAN};  // what the last write-back put in the transform
+    float writtenAngle_ = NAN;
     int depth_ = 0;
     size_t index_ = 0;  // in the world's body list
 };
@@ -262,7 +265,6 @@ private:
     std::vector<b2Fixture*> fixtures_;
     uint64_t serial_ = 0;            // order of entering the world; new on every entry
     Vec3 builtScale_;
-    uint64_t stampSum_ = 0;          // transform change detection
     bool pending_ = false;           // waiting in the world's attach queue
     size_t index_ = 0;               // in the world's collider list
 };
@@ -512,7 +514,6 @@ private:
     void buildJoint(Joint2D& j);
     void destroyJoint(Joint2D& j);
 
-    void removeDestroyed();
     void buildQueuedJoints();
     void syncTransforms();
     void applyForces();
@@ -534,7 +535,15 @@ private:
     b2Body* ground_ = nullptr;
     std::vector<Rigidbody2D*> bodies_;  // in the world, parents before children
     bool bodiesSorted_ = true;
-    std::vector<Collider*> colliders_;  // in the world
+    // Colliders in the world, with what their transform looked like when
+    // last seen (kept here so that the per-step check reads little memory).
+    struct ColliderEntry {
+        Collider* c;
+        const Transform* t;
+        const Transform* stop;  // the body's transform, where the watch ends
+        uint64_t stamp;
+    };
+    std::vector<ColliderEntry> colliders_;
     std::vector<Collider*> attachQueue_;
     std::vector<ConstantForce2D*> forces_;
     std::vector<Joint2D*> jointQueue_;

@@ -4,15 +4,17 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/physics.h"
 
 namespace clamber {
 
-// Alive and not waiting for the end of the frame to be destroyed.
-inline bool standing(const Component& c) { return c.alive() && !c.destroying(); }
-inline bool standing(const Object& o) { return o.alive() && !o.destroying(); }
+// Not being destroyed. Everything the physics layer holds is removed from it
+// in onDestroy, before its memory goes, so "destroy called" is the question.
+inline bool standing(const Component& c) { return !c.destroying(); }
+inline bool standing(const Object& o) { return !o.destroying(); }
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 toVec(b2Vec2 v) { return {v.x, v.y}; }
@@ -32,12 +34,17 @@ inline float zAngleRad(const Quat& q) {
     return std::atan2(r.y, r.x);
 }
 
-// `q` turned to the z angle `rad`; a pure z rotation stays one, any tilt
-// about x or y (a mirrored sprite) is kept.
-inline Quat withZAngle(const Quat& q, float rad) {
-    if (q.x == 0 && q.y == 0) return {0, 0, std::sin(rad * 0.5f), std::cos(rad * 0.5f)};
+// `q` turned to the z angle of the rotation `r`; a pure z rotation stays
+// one, any tilt about x or y (a mirrored sprite) is kept.
+inline Quat withZAngle(const Quat& q, const b2Rot& r) {
+    if (q.x == 0 && q.y == 0) {
+        // Half-angle from the cosine and sine Box2D already has (no sincos).
+        float w = std::sqrt(std::max(0.0f, 0.5f * (1.0f + r.c)));
+        if (w < 1e-4f) return {0, 0, 1, 0};
+        return {0, 0, r.s / (2.0f * w), w};
+    }
     Vec3 e = q.eulerAngles();
-    return Quat::euler(e.x, e.y, rad * kRad2Deg);
+    return Quat::euler(e.x, e.y, r.GetAngle() * kRad2Deg);
 }
 
 // Changes whenever the transform or any of its parents below `stop`

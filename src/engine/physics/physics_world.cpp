@@ -69,7 +69,8 @@ PhysicsWorld::PhysicsWorld(World& world)
 
 PhysicsWorld::~PhysicsWorld() {
     // Components that outlive the world forget it; nothing is reported.
-    for (Collider* c : colliders_) {
+    for (auto& e : colliders_) {
+        Collider* c = e.c;
         c->world_ = nullptr;
         c->inWorld_ = false;
         c->fixtures_.clear();
@@ -107,8 +108,8 @@ void PhysicsWorld::setGravity(Vec2 g) {
 
 Collider* PhysicsWorld::overlapPoint(Vec2 p) const {
     Collider* best = nullptr;
-    for (Collider* c : colliders_)
-        if ((!best || c->serial_ < best->serial_) && c->overlapPoint(p)) best = c;
+    for (const auto& e : colliders_)
+        if ((!best || e.c->serial_ < best->serial_) && e.c->overlapPoint(p)) best = e.c;
     return best;
 }
 
@@ -124,7 +125,6 @@ void PhysicsWorld::input(World&) {
 
 void PhysicsWorld::fixedStep(World& world) {
     const float dt = world.time().fixedDeltaTime;
-    removeDestroyed();
     attachPending();
     buildQueuedJoints();
     syncTransforms();
@@ -144,24 +144,6 @@ void PhysicsWorld::fixedStep(World& world) {
     collectReports();
     deliver();
     if (debugDraw) buildDebugGeometry();
-}
-
-void PhysicsWorld::removeDestroyed() {
-    for (size_t i = colliders_.size(); i-- > 0;) {
-        if (i >= colliders_.size()) continue;
-        Collider* c = colliders_[i];
-        if (!standing(*c)) detach(*c);
-    }
-    for (size_t i = bodies_.size(); i-- > 0;) {
-        if (i >= bodies_.size()) continue;
-        Rigidbody2D* rb = bodies_[i];
-        if (!standing(*rb)) removeBody(*rb);
-    }
-    for (size_t i = joints_.size(); i-- > 0;) {
-        if (i >= joints_.size()) continue;
-        Joint2D* j = joints_[i];
-        if (!standing(*j)) destroyJoint(*j);
-    }
 }
 
 void PhysicsWorld::syncTransforms() {
@@ -190,14 +172,13 @@ void PhysicsWorld::syncTransforms() {
     // child of its body is rebuilt when the child moves relative to it.
     std::vector<Collider*>& rebuild = rebuildScratch_;
     rebuild.clear();
-    for (Collider* c : colliders_) {
-        const Transform* stop = c->body_ ? &c->body_->transform() : nullptr;
-        uint64_t sum = chainStamp(c->transform(), stop);
-        if (sum == c->stampSum_) continue;
-        c->stampSum_ = sum;
-        if (c->ownBody_ && c->transform().lossyScale() == c->builtScale_) {
-            Transform& t = c->transform();
-            c->ownBody_->SetTransform(toB2(t.position().xy()), zAngleRad(t.rotation()));
+    for (auto& e : colliders_) {
+        uint64_t sum = chainStamp(*e.t, e.stop);
+        if (sum == e.stamp) continue;
+        e.stamp = sum;
+        Collider* c = e.c;
+        if (c->ownBody_ && e.t->lossyScale() == c->builtScale_) {
+            c->ownBody_->SetTransform(toB2(e.t->position().xy()), zAngleRad(e.t->rotation()));
         } else {
             rebuild.push_back(c);
         }
@@ -230,16 +211,23 @@ void PhysicsWorld::writeBack() {
     for (Rigidbody2D* rb : bodies_) {
         b2Body* b = rb->body_;
         Transform& t = rb->transform();
-        // A resting body is written only when a parent written above moved it.
-        const bool moving = b->GetType() != b2_staticBody && b->IsAwake();
-        if (!moving && (!wrote || !t.parent() || chainStamp(t, nullptr) == rb->stampSum_)) continue;
+        // A body at rest is written only when a parent written above moved it.
+        const bool dragged = wrote && t.parent() && chainStamp(t, nullptr) != rb->stampSum_;
+        if (!dragged && (b->GetType() == b2_staticBody || !b->IsAwake())) continue;
         const b2Vec2 p = b->GetPosition();
+        const float angle = b->GetAngle();
+        const bool moved = p.x != rb->written_.x || p.y != rb->written_.y;
+        const bool turned = angle != rb->writtenAngle_;
+        if (!dragged && !moved && !turned) continue;
+        rb->written_ = toVec(p);
+        rb->writtenAngle_ = angle;
+        const b2Rot& q = b->GetTransform().q;
         if (t.parent()) {
             t.setPosition({p.x, p.y, t.position().z});
-            t.setRotation(withZAngle(t.rotation(), b->GetAngle()));
+            t.setRotation(withZAngle(t.rotation(), q));
         } else {
-            t.setLocalPosition({p.x, p.y, t.localPosition().z});
-            t.setLocalRotation(withZAngle(t.localRotation(), b->GetAngle()));
+            if (moved) t.setLocalPosition({p.x, p.y, t.localPosition().z});
+            if (turned) t.setLocalRotation(withZAngle(t.localRotation(), q));
         }
         wrote = true;
     }
@@ -282,7 +270,7 @@ void PhysicsWorld::removeBody(Rigidbody2D& rb) {
     // Its colliders leave first, with their end reports.
     for (size_t i = colliders_.size(); i-- > 0;) {
         if (i >= colliders_.size()) continue;
-        Collider* c = colliders_[i];
+        Collider* c = colliders_[i].c;
         if (c->body_ == &rb) detach(*c);
     }
     if (!rb.body_) return;  // a handler of those reports removed it already
@@ -363,11 +351,11 @@ bool PhysicsWorld::attach(Collider& c) {
     }
     c.body_ = rb;
     c.builtScale_ = t.lossyScale();
-    c.stampSum_ = chainStamp(t, rb ? &rb->transform() : nullptr);
     c.serial_ = nextSerial_++;
     c.inWorld_ = true;
     c.index_ = colliders_.size();
-    colliders_.push_back(&c);
+    const Transform* stop = rb ? &rb->transform() : nullptr;
+    colliders_.push_back({&c, &t, stop, chainStamp(t, stop)});
 
     shapeScratch_.clear();
     c.shapes(shapeScratch_);
@@ -432,13 +420,15 @@ void PhysicsWorld::detach(Collider& c, bool report) {
     }
     c.fixtures_.clear();
     size_t i = c.index_;
-    if (i < colliders_.size() && colliders_[i] == &c) {
+    if (i < colliders_.size() && colliders_[i].c == &c) {
         colliders_[i] = colliders_.back();
-        colliders_[i]->index_ = i;
+        colliders_[i].c->index_ = i;
         colliders_.pop_back();
     } else {
-        eraseValue(colliders_, &c);
-        for (size_t k = 0; k < colliders_.size(); ++k) colliders_[k]->index_ = k;
+        colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
+                                        [&](const ColliderEntry& e) { return e.c == &c; }),
+                         colliders_.end());
+        for (size_t k = 0; k < colliders_.size(); ++k) colliders_[k].c->index_ = k;
     }
     if (report) {
         queueForcedEnds(c);
@@ -501,6 +491,8 @@ void PhysicsWorld::fillContactData(Pair& p) {
     if (!k) return;
     b2Body* ba = k->GetFixtureA()->GetBody();
     b2Body* bb = k->GetFixtureB()->GetBody();
+    // Nothing moved since the last step if both sides sleep.
+    if (!p.touchedInStep && !ba->IsAwake() && !bb->IsAwake()) return;
     const bool flipped = colliderOf(k->GetFixtureA()) != p.a;
     p.pointCount = k->GetManifold()->pointCount;
     b2Vec2 point;
@@ -582,6 +574,11 @@ void PhysicsWorld::deliver() {
     delivering_ = false;
 }
 
+inline bool PhysicsWorld::valid(const Report& r) const {
+    return r.a->inWorld_ && r.a->serial_ == r.serialA && standing(*r.a) && r.b->inWorld_ &&
+           r.b->serial_ == r.serialB && standing(*r.b);
+}
+
 void PhysicsWorld::dispatch(const Report& r) {
     Pair& p = *r.pair;
     bool toA, toB;
@@ -609,10 +606,6 @@ void PhysicsWorld::dispatch(const Report& r) {
     if (toB) dispatchSide(r, r.b, r.a, false);
 }
 
-bool PhysicsWorld::valid(const Report& r) const {
-    return r.a->inWorld_ && r.a->serial_ == r.serialA && standing(*r.a) && r.b->inWorld_ &&
-           r.b->serial_ == r.serialB && standing(*r.b);
-}
 
 bool PhysicsWorld::dispatchSide(const Report& r, Collider* self, Collider* other, bool selfIsA) {
     Collision col;
