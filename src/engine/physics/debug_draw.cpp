@@ -1,5 +1,6 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/render/render.h"
 
 namespace clamber {
 
@@ -58,6 +59,25 @@ void PhysicsWorld::buildDebugGeometry() {
             debug_.lines.push_back({p, p + toVec(wm.normal) * 0.3f, contact});
         }
     }
+}
+
+// Over the world sprites, through the camera that draws the frame.
+CLAMBER_DRAW_HOOK(PhysicsDebug, kLayerWorldOverlay) {
+    PhysicsWorld* physics = PhysicsWorld::of(world);
+    if (!physics || !physics->debugDraw) return;
+    Camera* cam = Camera::main(world);
+    if (!cam) {
+        static thread_local std::vector<Camera*> cameras;
+        Camera::allCameras(world, cameras);
+        for (Camera* c : cameras)
+            if (!cam || c->depth < cam->depth) cam = c;
+    }
+    if (!cam) return;
+    auto screen = [cam](Vec2 p) { return cam->worldToScreenPoint(Vec3(p)).xy(); };
+    const DebugGeometry& g = physics->debugGeometry();
+    for (const DebugLine& l : g.lines) device.drawLine(screen(l.a), screen(l.b), l.color);
+    const float k = cam->pixelsPerUnit();
+    for (const DebugCircle& c : g.circles) device.drawCircle(screen(c.centre), c.radius * k, c.color);
 }
 
 }  // namespace clamber
