@@ -31,7 +31,9 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
     static std::unique_ptr<World> newWorld() {
-        return std::make_unique<World>(std::vector<std::filesystem::path>{std::filesystem::path(CLAMBER_SOURCE_DIR) / "content"});
+        // The generated overlay too: the loading canvas that start-up creates plays generated sounds.
+        return std::make_unique<World>(std::vector<std::filesystem::path>{
+            std::filesystem::path(CLAMBER_SOURCE_DIR) / "content", std::filesystem::path(CLAMBER_GENERATED_CONTENT)});
     }
     // A copy of the shipped resource, as start-up makes it.
     GameDataManager* create() {

@@ -1,0 +1,345 @@
+// The shipped interface content: the loading canvas with the start picture
+// and the audio manager, the level UI template and the start scene, loaded
+// headless as the game loads them and driven through pointer events.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/app.h"
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/render.h"
+#include "engine/scene/world.h"
+#include "engine/ui/animator.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/widgets.h"
+#include "game/audio/audio_manager.h"
+#include "game/menu/full_screen_mask.h"
+#include "game/play/game_manager.h"
+#include "game/play/input.h"
+
+namespace clamber {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UiContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "clamber-ui-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        setDataDir(dir_ / "data");
+        fs::create_directories(dir_ / "content/scenes");
+        // A level as the level scenes hold the interface: one template instance.
+        std::ofstream(dir_ / "content/scenes/level.json")
+            << R"({"objects": [{"template": "templates/level/hud.json"}]})";
+        std::ofstream(dir_ / "content/scenes/empty.json") << R"({"objects": []})";
+        input().reset();
+        world = std::make_unique<World>(std::vector<fs::path>{
+            dir_ / "content", fs::path(CLAMBER_SOURCE_DIR) / "content", fs::path(CLAMBER_GENERATED_CONTENT)});
+        world->loadBuildList();
+        // What start-up creates before the first scene.
+        world->instantiate(*world->loadResource("GlobalInitialize/LoadIngCanvas"));
+        world->instantiate(*world->loadResource("GlobalInitialize/GameDataManager"));
+    }
+    void TearDown() override {
+        world.reset();
+        input().reset();
+        prefs().close();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void run(double seconds, double dt = 1.0 / 60) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) world->frame(dt);
+    }
+    void openLevel(int buildIndex) {
+        // The player comes to a level through the play button, which takes the start picture away.
+        FullScreenMask::S()->openImg->object().setActive(false);
+        world->loadSceneFileNow("scenes/level.json", buildIndex);
+        run(2.0 / 60);
+    }
+    Object& at(const std::string& path) {
+        Object* o = world->findByPath(path);
+        EXPECT_TRUE(o) << path;
+        return o ? *o : *world->createObject("missing " + path);
+    }
+    // The object whose graphic a pointer at this screen point hits.
+    std::string hitAt(Vec2 p) {
+        Graphic* g = world->system<UiInput>()->raycast(*world, p);
+        return g ? g->object().path() : "";
+    }
+    // Screen centre of a UI object (overlay canvases: world = screen).
+    static Vec2 centreOf(Object& o) {
+        std::array<Vec3, 4> c;
+        rectOf(o).worldCorners(c);
+        return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    }
+    void tap(int finger, Vec2 p) {
+        input().pointerDown(finger, p);
+        run(1.0 / 60);
+        input().pointerUp(finger, p);
+        run(1.0 / 60);
+    }
+
+    std::unique_ptr<World> world;
+    fs::path dir_;
+};
+
+TEST_F(UiContentTest, LoadingCanvasCarriesMaskAndAudioManager) {
+    run(2.0 / 60);
+    FullScreenMask* mask = FullScreenMask::S();
+    ASSERT_TRUE(mask);
+    ASSERT_TRUE(mask->openImg && mask->image && mask->loadingItem);
+    EXPECT_TRUE(mask->openImg->object().activeInHierarchy());
+    EXPECT_FALSE(mask->image->enabled());
+    EXPECT_FALSE(mask->loadingItem->activeSelf());
+    // Drawn over every other canvas, and the mask over the start picture.
+    Canvas* canvas = mask->object().getComponent<Canvas>();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->renderMode, RenderMode::ScreenSpaceOverlay);
+    EXPECT_GT(mask->image->object().transform().siblingIndex(), mask->openImg->object().transform().siblingIndex());
+
+    AudioManager* audio = AudioManager::Instance();
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->object().parentObject(), &mask->object());
+    for (const auto* clip : {&audio->openBGM, &audio->menuBGM, &audio->coinSFX1, &audio->coinSFX2,
+                             &audio->coinSFX3, &audio->energySFX})
+        EXPECT_TRUE(*clip);
+    EXPECT_EQ(audio->grabSFXs.size(), 3u);
+    EXPECT_EQ(audio->flySFXs.size(), 2u);
+    EXPECT_EQ(audio->fallSFXs.size(), 2u);
+    // The start screen's music started when the canvas started.
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.5f);
+}
+
+TEST_F(UiContentTest, PlayButtonStartsTheMenuLoadBehindTheFade) {
+    world->loadSceneNow(0);
+    run(2.0 / 60);
+    EXPECT_TRUE(Camera::main(*world));
+    FullScreenMask* mask = FullScreenMask::S();
+    ASSERT_TRUE(mask);
+    Object& play = at("LoadIngCanvas/OpenImg/PlayBtn");
+    // The start picture covers the screen and the play button is what a tap hits.
+    EXPECT_EQ(hitAt({60, 1020}), "LoadIngCanvas/OpenImg");
+    EXPECT_EQ(hitAt(centreOf(play)), "LoadIngCanvas/OpenImg/PlayBtn");
+
+    tap(0, centreOf(play));
+    ASSERT_TRUE(mask->asyncOperation);
+    EXPECT_EQ(mask->asyncOperation->buildIndex(), 65);
+    EXPECT_FALSE(mask->asyncOperation->allowSceneActivation);
+    // Without a menu scene in the build list the load reports why.
+    if (world->scenePath(65).empty()) {
+        EXPECT_TRUE(mask->asyncOperation->isDone());
+        EXPECT_NE(mask->asyncOperation->error().find("65"), std::string::npos);
+    }
+    EXPECT_FALSE(mask->openImg->object().activeInHierarchy());
+    EXPECT_TRUE(mask->image->enabled());
+    EXPECT_TRUE(mask->loadingItem->activeSelf());
+
+    run(1.3);  // 0.1 s hold, then the 1 s fade-out
+    EXPECT_FALSE(mask->image->enabled());
+    EXPECT_FALSE(mask->loadingItem->activeSelf());
+    EXPECT_TRUE(mask->asyncOperation->allowSceneActivation);
+}
+
+TEST_F(UiContentTest, ControlsAreBoundToThePlayerController) {
+    openLevel(3);
+    InputLeftScreen* stick = InputLeftScreen::S.get();
+    InputRightScreen* grab = InputRightScreen::S.get();
+    ASSERT_TRUE(stick && grab);
+    ASSERT_TRUE(stick->outter && stick->inner && grab->button);
+    EXPECT_NEAR(stick->moveDistance, 110, 20);
+    EXPECT_TRUE(stick->showJoystick);
+    EXPECT_EQ(stick->inner->object().parentObject(), &stick->outter->object());
+
+    Object& player = at("LevelUI/PlayerController");
+    ASSERT_TRUE(player.getComponent<PlayerController>());
+    struct Case { const Event* event; const char* operation; };
+    const Case cases[] = {{&stick->onJoystickMoveEvent, "OnJoystickMove"},
+                          {&grab->onTouchDown, "OnTouchDown"},
+                          {&grab->onTouchUp, "OnTouchUp"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.event->bindings.size(), 1u) << c.operation;
+        EXPECT_EQ(c.event->bindings[0].target.get(), &player) << c.operation;
+        EXPECT_EQ(c.event->bindings[0].component, "PlayerController") << c.operation;
+        EXPECT_EQ(c.event->bindings[0].operation, c.operation);
+    }
+
+    // Each half of the screen is one touch area; the pause button sits on top.
+    Object& pause = at("LevelUI/Canvas/HUD/PauseBtn");
+    EXPECT_EQ(hitAt({300, 300}), "LevelUI/Canvas/LeftScreen");
+    EXPECT_EQ(hitAt({900, 900}), "LevelUI/Canvas/LeftScreen");
+    EXPECT_EQ(hitAt({1000, 300}), "LevelUI/Canvas/RightScreen");
+    EXPECT_EQ(hitAt(centreOf(grab->button->object())), "LevelUI/Canvas/RightScreen");
+    EXPECT_EQ(hitAt(centreOf(pause)), "LevelUI/Canvas/HUD/PauseBtn");
+    EXPECT_TRUE(pause.getComponent<Button>());
+}
+
+TEST_F(UiContentTest, JoystickDragKeepsTheKnobOnTheRing) {
+    openLevel(3);
+    InputLeftScreen* stick = InputLeftScreen::S.get();
+    ASSERT_TRUE(stick);
+    const Vec2 base = stick->outter->transform().position().xy();
+    input().pointerDown(1, base);
+    run(1.0 / 60);
+    input().pointerMove(1, base + Vec2{400, 0});
+    run(1.0 / 60);
+    EXPECT_NEAR(stick->dir.x, 1, 1e-4);
+    const Vec2 knob = stick->inner->transform().position().xy();
+    EXPECT_NEAR((knob - base).length(), stick->moveDistance, 0.5);
+    // The knob stays inside the drawn ring.
+    EXPECT_LE(stick->moveDistance, rectOf(stick->outter->object()).size().x / 2);
+    input().pointerUp(1, base + Vec2{400, 0});
+    run(1.0 / 60);
+    EXPECT_EQ(stick->dir, Vec2{});
+    EXPECT_NEAR((stick->inner->transform().position().xy() - base).length(), 0, 0.01);
+}
+
+TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
+    struct Case { int scene; bool hints; };
+    for (Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{20, false}}) {
+        openLevel(c.scene);
+        InputRightScreen* grab = InputRightScreen::S.get();
+        ASSERT_TRUE(grab && grab->rightGuide && grab->leftGuide && grab->rightText && grab->leftText);
+        Object& rightHint = grab->rightGuide->object();
+        Object& leftHint = grab->leftGuide->object();
+        EXPECT_EQ(rightHint.activeInHierarchy(), c.hints) << c.scene;
+        EXPECT_EQ(grab->rightText->activeInHierarchy(), c.hints) << c.scene;
+        EXPECT_FALSE(leftHint.activeInHierarchy()) << c.scene;
+        if (c.hints) {
+            EXPECT_EQ(grab->rightGuide->currentState(), "right");
+        }
+
+        // Holding the right half brings in the steering hint.
+        input().pointerDown(2, {1500, 500});
+        run(2.0 / 60);
+        EXPECT_EQ(leftHint.activeInHierarchy(), c.hints) << c.scene;
+        EXPECT_EQ(grab->leftText->activeInHierarchy(), c.hints) << c.scene;
+        if (c.hints) {
+            EXPECT_EQ(grab->rightGuide->currentState(), "rightnot");
+            EXPECT_EQ(grab->leftGuide->currentState(), "drag");
+        }
+        input().pointerUp(2, {1500, 500});
+        run(2.0 / 60);
+        EXPECT_FALSE(leftHint.activeInHierarchy()) << c.scene;
+        if (c.hints) {
+            EXPECT_EQ(grab->rightGuide->currentState(), "right");
+        }
+    }
+}
+
+TEST_F(UiContentTest, GameManagerRefersToTheHud) {
+    openLevel(3);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    EXPECT_EQ(&gm->object(), &at("LevelUI/GameManager"));
+    ASSERT_EQ(gm->hearts.size(), 3u);
+    for (auto& h : gm->hearts) {
+        ASSERT_TRUE(h && h->controller);
+        EXPECT_GE(h->controller->triggerIndex("break"), 0);
+    }
+    for (const Object* o : {gm->resultUI.get(), gm->passStar.get(), gm->timeStar.get(), gm->collectStar.get(),
+                            gm->redTime.get(), gm->restartBtn.get(), gm->continueBtn.get()})
+        EXPECT_TRUE(o);
+    EXPECT_FALSE(gm->resultUI->activeSelf());
+    EXPECT_FALSE(gm->redTime->activeSelf());
+    EXPECT_TRUE(gm->restartBtn->getComponent<Button>());
+    EXPECT_TRUE(gm->continueBtn->getComponent<Button>());
+    EXPECT_TRUE(gm->passText && gm->timeText && gm->collectText);
+    EXPECT_TRUE(gm->passImgGO && gm->timeImgGO && gm->collectImgGO);
+    EXPECT_TRUE(gm->passIcon && gm->timeIcon && gm->collectIcon);
+    EXPECT_TRUE(gm->timeSlider && gm->timeImg && gm->fillImg);
+    EXPECT_EQ(gm->timeSlider->fillRect.get(), &rectOf(gm->fillImg->object()));
+    ASSERT_EQ(gm->timeSprites.size(), 4u);
+    for (auto& s : gm->timeSprites) EXPECT_TRUE(s);
+    EXPECT_EQ(gm->timeImg->sprite, gm->timeSprites[0]);
+    EXPECT_EQ(gm->fillImg->sprite, gm->timeSprites[1]);
+    ASSERT_EQ(gm->audioClips.size(), 8u);
+    for (auto& c : gm->audioClips) EXPECT_TRUE(c);
+    EXPECT_TRUE(gm->flagAudio && gm->gameSignal && gm->playSignal);
+    // Only the restart, continue, pause and resume buttons are left for the menus to bind.
+    std::vector<Button*> buttons;
+    at("LevelUI").getComponentsInChildren(buttons, true);
+    EXPECT_EQ(buttons.size(), 4u);
+}
+
+TEST_F(UiContentTest, LostLivesBreakTheHeartsInTurn) {
+    openLevel(3);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    for (int lost = 1; lost <= 2; ++lost) {
+        gm->gameSignal->invoke(nullptr, nullptr, true, {false, true});
+        run(0.6);
+        for (int i = 0; i < 3; ++i) {
+            Transform* fill = gm->hearts[static_cast<size_t>(i)]->transform().find("Fill");
+            ASSERT_TRUE(fill);
+            EXPECT_EQ(fill->object().activeSelf(), i >= lost) << "heart " << i << " after " << lost << " lost";
+        }
+    }
+}
+
+TEST_F(UiContentTest, VictoryShowsTheResultPanel) {
+    openLevel(3);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    gm->gameSignal->invoke(nullptr, nullptr, true, {true, false});
+    run(1.5);
+    EXPECT_TRUE(gm->resultUI->activeInHierarchy());
+    EXPECT_TRUE(gm->passStar->activeInHierarchy());
+    EXPECT_TRUE(gm->timeStar->activeInHierarchy());
+    EXPECT_EQ(gm->passText->text(), "1/1");
+    EXPECT_EQ(gm->passImgGO->sprite, gm->passIcon);
+    // Restart and continue side by side inside the panel, continue on the right.
+    Object& panel = at("LevelUI/Canvas/ResultUI/Panel");
+    const Vec2 p = centreOf(panel), restart = centreOf(*gm->restartBtn), next = centreOf(*gm->continueBtn);
+    EXPECT_LT(restart.x, p.x);
+    EXPECT_GT(next.x, p.x);
+    EXPECT_NEAR(restart.x + next.x, 2 * p.x, 1);
+    // The panel takes every touch: the controls under it get none.
+    EXPECT_EQ(hitAt({300, 300}), "LevelUI/Canvas/ResultUI");
+    EXPECT_EQ(hitAt(centreOf(*gm->continueBtn)), gm->continueBtn->path());
+}
+
+TEST_F(UiContentTest, LossCentresTheRestartButton) {
+    openLevel(3);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    for (int i = 0; i < 3; ++i) {
+        gm->gameSignal->invoke(nullptr, nullptr, true, {false, true});
+        run(0.1);
+    }
+    run(1.5);
+    ASSERT_TRUE(gm->resultUI->activeInHierarchy());
+    EXPECT_FALSE(gm->continueBtn->activeInHierarchy());
+    EXPECT_NEAR(centreOf(*gm->restartBtn).x, centreOf(at("LevelUI/Canvas/ResultUI/Panel")).x, 1);
+}
+
+TEST_F(UiContentTest, TimeBarRunsDownToTheLowTimeLook) {
+    // A copy of the interface with a two-second clock.
+    auto tpl = world->assets().load<Template>("templates/level/hud.json");
+    Template fast = *tpl;
+    for (auto& child : fast.root["children"])
+        if (child["name"] == "GameManager") child["components"][0]["timeMax"] = 2;
+    FullScreenMask::S()->openImg->object().setActive(false);
+    world->loadSceneFileNow("scenes/empty.json", 3);
+    world->instantiate(fast);
+    run(2.0 / 60);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    RectTransform& fill = rectOf(gm->fillImg->object());
+    run(1.0);
+    EXPECT_NEAR(fill.anchorMax().x, 0.5, 0.05);
+    EXPECT_EQ(gm->fillImg->sprite, gm->timeSprites[1]);
+    run(0.75);  // below a fifth of the time
+    EXPECT_EQ(gm->timeImg->sprite, gm->timeSprites[2]);
+    EXPECT_EQ(gm->fillImg->sprite, gm->timeSprites[3]);
+    EXPECT_FALSE(gm->redTime->activeInHierarchy());
+    run(0.4);
+    EXPECT_TRUE(gm->redTime->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace clamber

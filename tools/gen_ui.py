@@ -1,0 +1,635 @@
+#!/usr/bin/env python3
+"""Writes the game's interface content into content/:
+
+  templates/level/hud.json                 the level UI (controls, HUD, panels)
+  resources/GlobalInitialize/LoadIngCanvas.json
+                                           the persistent loading canvas with
+                                           the start picture and the audio manager
+  scenes/start.json                        the start screen scene (build index 0)
+  sprites/ui/*.json                        the drawn UI shapes
+  anim/*.json                              animator clips and controllers
+
+Everything is laid out on the 1920 x 1080 reference canvas. Run it again after
+changing the layout below; the output is committed content.
+"""
+import json
+import math
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+BOLD = "fonts/DejaVuSans-Bold.ttf"
+written = []
+
+
+def write(path, data):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+    written.append(path)
+
+
+# --- sprites -----------------------------------------------------------------
+
+def sprite(name, desc):
+    write("sprites/ui/%s.json" % name, desc)
+    return "sprites/ui/%s.json" % name
+
+
+def grad(kind, a, b):
+    return {"gradient": kind, "from": a, "to": b}
+
+
+def outline(color, width):
+    return {"color": color, "width": width}
+
+
+def rbox(w, h, r, fill=None, line=None, border=None):
+    d = {"shape": "roundedBox", "size": [w, h], "radius": r}
+    if fill is not None:
+        d["fill"] = fill
+    if line is not None:
+        d["outline"] = line
+    if border is not None:
+        d["border"] = border
+    return d
+
+
+def circle(w, h=None, fill=None, line=None):
+    d = {"shape": "circle", "size": [w, h or w]}
+    if fill is not None:
+        d["fill"] = fill
+    if line is not None:
+        d["outline"] = line
+    return d
+
+
+def poly(w, h, points, fill=None, line=None, pivot=None):
+    d = {"shape": "polygon", "size": [w, h], "points": [[round(x, 2), round(y, 2)] for x, y in points]}
+    if fill is not None:
+        d["fill"] = fill
+    if line is not None:
+        d["outline"] = line
+    if pivot is not None:
+        d["pivot"] = pivot
+    return d
+
+
+def heart_points(w, h, pad):
+    """The classic parametric heart, fitted into w x h pixels."""
+    raw = []
+    for i in range(72):
+        t = 2 * math.pi * i / 72
+        raw.append((16 * math.sin(t) ** 3,
+                    13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)))
+    xs = [p[0] for p in raw]
+    ys = [p[1] for p in raw]
+    sx = (w - 2 * pad) / (max(xs) - min(xs))
+    sy = (h - 2 * pad) / (max(ys) - min(ys))
+    return [(pad + (x - min(xs)) * sx, pad + (y - min(ys)) * sy) for x, y in raw]
+
+
+def star_points(size, pad, inner=0.48):
+    c = size / 2
+    r = c - pad
+    pts = []
+    for i in range(10):
+        a = math.pi / 2 + i * math.pi / 5
+        k = r if i % 2 == 0 else r * inner
+        pts.append((c + k * math.cos(a), c + k * math.sin(a)))
+    return pts
+
+
+def flag_points():
+    # A pole with a pennant, as one outline (pixels from the lower-left).
+    return [(14, 6), (26, 6), (26, 52), (80, 64), (26, 80), (26, 88), (14, 88)]
+
+
+def gem_points():
+    return [(44, 6), (84, 50), (70, 76), (18, 76), (4, 50)]
+
+
+def triangle_points(w, h):
+    return [(0, 0), (w, h / 2), (0, h)]
+
+
+SPR = {}
+
+
+def make_sprites():
+    s = SPR
+    # HUD
+    s["pill"] = sprite("hud_pill", rbox(340, 124, 62, grad("vertical", "#0b1f3ad0", "#2a5c8cd0"),
+                                        outline("#ffffffd8", 5)))
+    s["heart"] = sprite("heart_full", poly(92, 84, heart_points(92, 84, 4),
+                                           grad("vertical", "#c62828", "#ff6b6b"), outline("#5c0f0f", 5)))
+    s["heart_empty"] = sprite("heart_empty", poly(92, 84, heart_points(92, 84, 4), "#00000060",
+                                                  outline("#ffffffa0", 4)))
+    s["shine"] = sprite("shine", circle(26, 16, "#ffffffb0"))
+    s["bar_back"] = sprite("bar_back", rbox(660, 68, 34, grad("vertical", "#0b1f3ae0", "#23466ee0"),
+                                            outline("#ffffff", 5)))
+    # The fill is stretched as the clock runs down: a vertical gradient without
+    # an outline looks the same at any width.
+    s["bar_fill"] = sprite("bar_fill", rbox(600, 44, 22, grad("vertical", "#2e9d3a", "#b2ff59")))
+    s["bar_fill_low"] = sprite("bar_fill_low", rbox(600, 44, 22, grad("vertical", "#c62828", "#ff8a80")))
+    s["bar_gloss"] = sprite("bar_gloss", rbox(560, 12, 6, "#ffffff70"))
+    s["clock"] = sprite("clock", circle(108, 108, grad("radial", "#ffffff", "#b3e0ff"), outline("#155fa0", 8)))
+    s["clock_low"] = sprite("clock_low", circle(108, 108, grad("radial", "#ffffff", "#ffb3b3"),
+                                                outline("#c62828", 8)))
+    s["clock_grey"] = sprite("clock_grey", circle(84, 84, grad("radial", "#f2f2f2", "#bdbdbd"),
+                                                  outline("#8d8d8d", 6)))
+    s["clock_gold"] = sprite("clock_gold", circle(84, 84, grad("radial", "#ffffff", "#90caf9"),
+                                                  outline("#1565c0", 6)))
+    s["hand_bar"] = sprite("clock_hand", rbox(10, 40, 5, "#263238"))
+    s["pin"] = sprite("clock_pin", circle(16, 16, "#263238"))
+    s["round_btn"] = sprite("round_button", circle(124, 124, grad("vertical", "#1565c0", "#64b5f6"),
+                                                   outline("#ffffff", 6)))
+    s["bar_white"] = sprite("white_bar", rbox(20, 56, 10, "#ffffff", outline("#0d3c78", 2)))
+    # Controls
+    s["joy_base"] = sprite("joystick_base", circle(260, 260, grad("radial", "#ffffff10", "#ffffff50"),
+                                                   outline("#ffffffc0", 7)))
+    s["joy_knob"] = sprite("joystick_knob", circle(124, 124, grad("radial", "#ffffff", "#cfd8dc"),
+                                                   outline("#546e7a", 6)))
+    s["grab"] = sprite("grab_button", circle(240, 240, grad("radial", "#ffcc80e6", "#f57c00e6"),
+                                             outline("#ffffff", 8)))
+    s["palm"] = sprite("palm", rbox(72, 60, 24, "#ffffff", outline("#a04b00", 3)))
+    s["finger"] = sprite("finger", rbox(18, 46, 9, "#ffffff", outline("#a04b00", 3)))
+    s["ring"] = sprite("hint_ring", circle(240, 240, None, outline("#ffffff", 9)))
+    s["dot"] = sprite("hint_dot", circle(96, 96, grad("radial", "#ffffff", "#ffffffa0"), outline("#0b1f3a80", 4)))
+    s["arrow"] = sprite("hint_arrow", poly(80, 80, [(10, 10), (70, 40), (10, 70), (26, 40)],
+                                           "#ffffff", outline("#0b1f3a", 4)))
+    # Panels
+    s["panel"] = sprite("panel", rbox(960, 840, 60, grad("vertical", "#ffe2b3", "#fffaf0"),
+                                      outline("#8d5524", 9)))
+    s["panel_small"] = sprite("panel_small", rbox(720, 560, 56, grad("vertical", "#ffe2b3", "#fffaf0"),
+                                                  outline("#8d5524", 9)))
+    s["ribbon"] = sprite("ribbon", rbox(640, 132, 60, grad("vertical", "#d84315", "#ffa726"),
+                                        outline("#6d2400", 8)))
+    s["row"] = sprite("row", rbox(840, 112, 32, grad("vertical", "#f3d2a0", "#fbe6c4"), outline("#c49a6c", 4)))
+    s["star"] = sprite("star_gold", poly(112, 112, star_points(112, 5), grad("radial", "#fff59d", "#ffb300"),
+                                         outline("#8d5a00", 5)))
+    s["star_slot"] = sprite("star_slot", poly(112, 112, star_points(112, 5), "#8d552430",
+                                              outline("#c49a6c", 4)))
+    s["flag"] = sprite("icon_flag", poly(88, 94, flag_points(), grad("horizontal", "#e53935", "#ff8a80"),
+                                         outline("#6d1111", 4)))
+    s["flag_grey"] = sprite("icon_flag_grey", poly(88, 94, flag_points(), "#bdbdbd", outline("#8d8d8d", 4)))
+    s["gem"] = sprite("icon_gem", poly(88, 82, gem_points(), grad("vertical", "#00acc1", "#80deea"),
+                                       outline("#005662", 4)))
+    s["gem_grey"] = sprite("icon_gem_grey", poly(88, 82, gem_points(), "#bdbdbd", outline("#8d8d8d", 4)))
+    s["btn_green"] = sprite("button_green", rbox(320, 124, 44, grad("vertical", "#2e7d32", "#7ccf52"),
+                                                 outline("#143d16", 7)))
+    s["btn_orange"] = sprite("button_orange", rbox(320, 124, 44, grad("vertical", "#e65100", "#ffb74d"),
+                                                   outline("#6d2400", 7)))
+    s["tri"] = sprite("play_triangle", poly(44, 50, triangle_points(44, 50), "#ffffff", outline("#143d16", 3)))
+    # Loading canvas and start picture
+    s["sky"] = sprite("start_sky", {"shape": "box", "size": [16, 540], "fill": grad("vertical", "#e8f7ff", "#3f8fe0")})
+    s["mask"] = sprite("mask", {"shape": "box", "size": [16, 540], "fill": grad("vertical", "#08122a", "#1f3f75")})
+    s["sun"] = sprite("sun", circle(220, 220, grad("radial", "#fffde7", "#ffca28")))
+    s["glow"] = sprite("sun_glow", circle(420, 420, grad("radial", "#fff59d90", "#fff59d00")))
+    s["cloud"] = sprite("cloud_puff", circle(160, 160, grad("radial", "#ffffff", "#eef6ff")))
+    s["hill_far"] = sprite("hill_far", circle(1100, 520, grad("vertical", "#5a9e6a", "#9fd7a0"),
+                                              outline("#3f7a4d", 5)))
+    s["hill_near"] = sprite("hill_near", circle(1300, 560, grad("vertical", "#2f7d32", "#7cc46e"),
+                                                outline("#1f5a22", 6)))
+    s["cliff"] = sprite("cliff", poly(520, 760, [(0, 0), (520, 0), (500, 180), (440, 230), (470, 380),
+                                                 (400, 470), (430, 600), (360, 700), (250, 760), (150, 720),
+                                                 (60, 600), (0, 560)],
+                                      grad("vertical", "#5d5147", "#a89a8c"), outline("#3b322b", 7)))
+    s["ledge"] = sprite("ledge", rbox(180, 40, 18, grad("vertical", "#6b4a2b", "#7cc46e"), outline("#2e4d1f", 4)))
+    s["title_plate"] = sprite("title_plate", rbox(1000, 250, 90, grad("vertical", "#0b1f3a99", "#2a5c8c99"),
+                                                  outline("#ffffffcc", 6)))
+    s["spin_dot"] = sprite("spinner_dot", circle(30, 30, "#ffffff"))
+
+
+# --- animations --------------------------------------------------------------
+
+def anim(name, data):
+    write("anim/%s.json" % name, data)
+    return "anim/%s.json" % name
+
+
+def swing_keys(amplitude, period, n=16):
+    return [[round(period * i / n, 4), round(amplitude * math.sin(2 * math.pi * i / n), 3)] for i in range(n + 1)]
+
+
+ANIM = {}
+
+
+def make_anims():
+    a = ANIM
+    # A heart that loses its life: a shake of the slot, the red heart pops and fades.
+    anim("heart_break", {"length": 0.45, "loop": False, "curves": [
+        {"property": "rotation", "keys": [[0, 0], [0.05, -14], [0.1, 12], [0.15, -8], [0.2, 4], [0.25, 0]]},
+        {"path": "Fill", "property": "scale", "keys": [[0, [1, 1]], [0.12, [1.45, 1.45]], [0.42, [0.2, 0.2]]]},
+        {"path": "Fill", "property": "color.a", "keys": [[0, 1], [0.12, 1], [0.42, 0]]},
+        {"path": "Fill", "property": "active", "keys": [[0, True], [0.45, False]]}]})
+    a["heart"] = anim("heart", {"states": [{"name": "full"}, {"name": "break", "clip": "anim/heart_break.json"}],
+                                "default": "full",
+                                "transitions": [{"from": "full", "trigger": "break", "to": "break"}]})
+    # The grab hint: a fingertip that taps while a ring spreads; dim while held.
+    anim("hint_tap", {"length": 1.2, "loop": True, "curves": [
+        {"path": "Ring", "property": "scale", "keys": [[0, [0.45, 0.45]], [0.9, [1.25, 1.25]], [1.2, [1.25, 1.25]]]},
+        {"path": "Ring", "property": "color.a", "keys": [[0, 0.95], [0.9, 0], [1.2, 0]]},
+        {"path": "Dot", "property": "scale", "keys": [[0, [1, 1]], [0.15, [0.78, 0.78]], [0.55, [0.78, 0.78]],
+                                                      [0.75, [1, 1]], [1.2, [1, 1]]]},
+        {"path": "Dot", "property": "color.a", "keys": [[0, 0.9]]}]})
+    anim("hint_held", {"length": 0.2, "loop": False, "curves": [
+        {"path": "Ring", "property": "color.a", "keys": [[0, 0.4], [0.2, 0]]},
+        {"path": "Dot", "property": "scale", "keys": [[0, [0.9, 0.9]], [0.2, [0.7, 0.7]]]},
+        {"path": "Dot", "property": "color.a", "keys": [[0, 0.6], [0.2, 0.25]]}]})
+    a["hint_right"] = anim("hint_right", {
+        "states": [{"name": "right", "clip": "anim/hint_tap.json", "loop": True},
+                   {"name": "rightnot", "clip": "anim/hint_held.json"}],
+        "default": "right",
+        "transitions": [{"from": "*", "trigger": "right", "to": "right"},
+                        {"from": "*", "trigger": "rightnot", "to": "rightnot"}]})
+    # The steering hint: a fingertip that drags away from the stick's centre.
+    anim("hint_drag", {"length": 1.6, "loop": True, "curves": [
+        {"path": "Dot", "property": "anchoredPosition", "keys": [[0, [0, 0]], [0.2, [0, 0]], [0.9, [150, 90]],
+                                                                 [1.2, [150, 90]], [1.6, [0, 0]]]},
+        {"path": "Dot", "property": "color.a", "keys": [[0, 0], [0.2, 0.9], [1.1, 0.9], [1.4, 0], [1.6, 0]]},
+        {"path": "Arrow", "property": "color.a", "keys": [[0, 0.2], [0.9, 1], [1.6, 0.2]]}]})
+    a["hint_left"] = anim("hint_left", {
+        "states": [{"name": "drag", "clip": "anim/hint_drag.json", "loop": True}],
+        "default": "drag",
+        "transitions": [{"from": "*", "trigger": "right", "to": "drag"},
+                        {"from": "*", "trigger": "rightnot", "to": "drag"}]})
+    # A result star that arrives.
+    a["star_pop"] = one_state("star_pop", 0.35, False, [
+        {"property": "scale", "keys": [[0, [0, 0]], [0.2, [1.35, 1.35]], [0.35, [1, 1]]]},
+        {"property": "rotation", "keys": [[0, -40], [0.35, 0]]}])
+    # Time up: a throb that keeps the eye on the clock.
+    a["time_up"] = one_state("time_up", 0.8, True, [
+        {"property": "scale", "keys": [[0, [1, 1]], [0.4, [1.12, 1.12]], [0.8, [1, 1]]]}])
+    # Loading canvas and start picture, all on real time: a spinner, a
+    # breathing play button, a swinging climber and drifting clouds.
+    a["spin"] = one_state("spin", 1.0, True, [{"property": "rotation", "keys": [[0, 0], [1.0, -360]]}])
+    a["pulse"] = one_state("pulse", 1.2, True, [
+        {"property": "scale", "keys": [[0, [1, 1]], [0.6, [1.07, 1.07]], [1.2, [1, 1]]]}])
+    a["swing"] = one_state("swing", 2.4, True, [{"property": "rotation", "keys": swing_keys(14, 2.4)}])
+    a["drift"] = one_state("drift", 12.0, True, [
+        {"property": "anchoredPosition.x", "keys": [[0, 0], [6, 60], [12, 0]]}])
+    a["drift_back"] = one_state("drift_back", 16.0, True, [
+        {"property": "anchoredPosition.x", "keys": [[0, 0], [8, -80], [16, 0]]}])
+
+
+def one_state(name, length, loop, curves):
+    """A clip and a controller that only plays it (anim/NAME_clip.json, anim/NAME.json)."""
+    clip = anim(name + "_clip", {"length": length, "loop": loop, "curves": curves})
+    return anim(name, {"states": [{"name": name, "clip": clip, "loop": loop}], "default": name})
+
+
+# --- objects -----------------------------------------------------------------
+
+def rt(size=(100, 100), pos=(0, 0), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+            "pivot": list(pivot), "sizeDelta": list(size), "anchoredPosition": list(pos)}
+
+
+def stretch(inset=0, lo=(0, 0), hi=(1, 1)):
+    return {"type": "RectTransform", "anchorMin": list(lo), "anchorMax": list(hi), "pivot": [0.5, 0.5],
+            "sizeDelta": [-2 * inset, -2 * inset], "anchoredPosition": [0, 0]}
+
+
+def image(spr=None, color=None, raycast=False, enabled=True):
+    c = {"type": "Image", "raycastTarget": raycast}
+    if spr:
+        c["sprite"] = spr
+    if color:
+        c["color"] = color
+    if not enabled:
+        c["enabled"] = False
+    return c
+
+
+def text(s, size, color="#ffffff", line="#0b1f3a", width=4, align="MiddleCenter"):
+    c = {"type": "Text", "text": s, "font": BOLD, "fontSize": size, "alignment": align, "color": color}
+    if line:
+        c.update({"outline": True, "outlineColor": line, "outlineWidth": width})
+    return c
+
+
+def node(name, components=(), children=(), active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def call(target, component, operation):
+    return [{"target": target, "component": component, "operation": operation}]
+
+
+
+# --- the level UI ------------------------------------------------------------
+
+UI = "LevelUI"
+CANVAS = UI + "/Canvas"
+LEFT = CANVAS + "/LeftScreen"
+RIGHT = CANVAS + "/RightScreen"
+HUD = CANVAS + "/HUD"
+RESULT = CANVAS + "/ResultUI"
+ROWS = RESULT + "/Panel"
+BUTTONS = ROWS + "/Buttons"
+PLAYER = UI + "/PlayerController"
+
+STICK = (330, 300)      # the joystick's base, from the lower-left corner
+GRAB = (-300, 300)      # the grab button, from the lower-right corner
+
+
+def clock_hands(size):
+    k = size / 108.0
+    return [
+        node("MinuteHand", [rt((10 * k, 40 * k), (0, 0), pivot=(0.5, 0.1)), image(SPR["hand_bar"])]),
+        node("HourHand", [rt((10 * k, 28 * k), (0, 0), pivot=(0.5, 0.1)), image(SPR["hand_bar"])],
+             rotation=-120),
+        node("Pin", [rt((16 * k, 16 * k)), image(SPR["pin"])]),
+    ]
+
+
+def heart(i):
+    return node("Heart%d" % (i + 1), [rt((92, 84), (66 + 104 * i, 0), anchor=(0, 0.5)), image(SPR["heart_empty"]),
+                                      {"type": "Animator", "controller": ANIM["heart"]}], [
+        node("Fill", [rt((92, 84)), image(SPR["heart"])], [
+            node("Shine", [rt((26, 16), (-18, 16)), image(SPR["shine"])], rotation=30)])])
+
+
+def joystick_zone():
+    left = node("LeftScreen", [
+        stretch(lo=(0, 0), hi=(0.5, 1)),
+        image(color="#ffffff00", raycast=True),
+        {"type": "InputLeftScreen", "outter": LEFT + "/Outter", "inner": LEFT + "/Outter/Inner",
+         "moveDistance": 110, "outterMove": False, "showJoystick": True,
+         "onJoystickMoveEvent": call(PLAYER, "PlayerController", "OnJoystickMove")}], [
+        node("Outter", [rt((260, 260), STICK, anchor=(0, 0)), image(SPR["joy_base"])], [
+            node("Inner", [rt((124, 124)), image(SPR["joy_knob"])])]),
+        node("LeftGuide", [rt((260, 260), STICK, anchor=(0, 0)),
+                           {"type": "Animator", "controller": ANIM["hint_left"]}], [
+            node("Arrow", [rt((80, 80), (120, 72)), image(SPR["arrow"])], rotation=31),
+            node("Dot", [rt((96, 96)), image(SPR["dot"])])], active=False),
+        node("LeftText", [rt((760, 90), (STICK[0] + 40, STICK[1] + 250), anchor=(0, 0)),
+                          text("Drag here to reach", 54)], active=False),
+    ])
+    return left
+
+
+def grab_zone():
+    hand = [node("Palm", [rt((72, 60), (0, -22)), image(SPR["palm"])])]
+    for k, (x, y, r) in enumerate([(-27, 22, 8), (-9, 30, 2), (9, 30, -2), (27, 22, -8)]):
+        hand.append(node("Finger%d" % (k + 1), [rt((18, 46), (x, y)), image(SPR["finger"])], rotation=r))
+    hand.append(node("Thumb", [rt((18, 42), (-44, -14)), image(SPR["finger"])], rotation=50))
+    right = node("RightScreen", [
+        stretch(lo=(0.5, 0), hi=(1, 1)),
+        image(color="#ffffff00", raycast=True),
+        {"type": "InputRightScreen", "button": RIGHT + "/GrabButton", "showButton": True,
+         "rightGuide": RIGHT + "/RightGuide", "leftGuide": LEFT + "/LeftGuide",
+         "rightText": RIGHT + "/RightText", "leftText": LEFT + "/LeftText",
+         "onTouchDown": call(PLAYER, "PlayerController", "OnTouchDown"),
+         "onTouchUp": call(PLAYER, "PlayerController", "OnTouchUp")}], [
+        node("GrabButton", [rt((240, 240), GRAB, anchor=(1, 0)), image(SPR["grab"])], [
+            node("Hand", [rt((120, 120), (0, 26))], hand),
+            node("Label", [rt((220, 60), (0, -62)), text("GRAB", 40, line="#8a3a00", width=4)])]),
+        node("RightGuide", [rt((240, 240), GRAB, anchor=(1, 0)),
+                            {"type": "Animator", "controller": ANIM["hint_right"]}], [
+            node("Ring", [rt((240, 240)), image(SPR["ring"])]),
+            node("Dot", [rt((96, 96)), image(SPR["dot"])])], active=False),
+        node("RightText", [rt((760, 90), (GRAB[0] - 40, GRAB[1] + 250), anchor=(1, 0)),
+                           text("Hold here to grab", 54)], active=False),
+    ])
+    return right
+
+
+def hud():
+    hearts = node("Hearts", [rt((340, 124), (36, -36), anchor=(0, 1), pivot=(0, 1)), image(SPR["pill"])],
+                  [heart(i) for i in range(3)])
+    bar = node("TimeBar", [rt((660, 68), (40, -64), anchor=(0.5, 1), pivot=(0.5, 1)),
+                           {"type": "Slider", "fillRect": HUD + "/TimeBar/FillArea/Fill", "value": 1}], [
+        node("Back", [stretch(), image(SPR["bar_back"])]),
+        node("FillArea", [stretch(12)], [
+            node("Fill", [stretch(), image(SPR["bar_fill"])], [
+                node("Gloss", [stretch(lo=(0, 0.62), hi=(1, 0.9)), image(SPR["bar_gloss"])])])]),
+        node("TimeIcon", [rt((108, 108), (-6, 0), anchor=(0, 0.5)), image(SPR["clock"])], clock_hands(108)),
+    ])
+    red = node("RedTime", [rt((520, 90), (40, -150), anchor=(0.5, 1), pivot=(0.5, 1)),
+                           text("Time up!", 60, color="#ff3b30", line="#ffffff", width=5),
+                           {"type": "Animator", "controller": ANIM["time_up"]}], active=False)
+    pause = node("PauseBtn", [rt((124, 124), (-36, -36), anchor=(1, 1), pivot=(1, 1)),
+                              image(SPR["round_btn"], raycast=True), {"type": "Button", "onClick": []}], [
+        node("Bar1", [rt((20, 56), (-15, 0)), image(SPR["bar_white"])]),
+        node("Bar2", [rt((20, 56), (15, 0)), image(SPR["bar_white"])])])
+    return node("HUD", [stretch()], [hearts, bar, red, pause])
+
+
+def result_row(name, label, icon, value, y):
+    return node(name, [rt((840, 112), (0, y)), image(SPR["row"])], [
+        node("Icon", [rt((84, 84), (-350, 0)), image(icon)], clock_hands(84) if "clock" in icon else []),
+        node("Label", [rt((300, 70), (-290, 0), pivot=(0, 0.5)),
+                       text(label, 46, color="#6d3b12", line=None, align="MiddleLeft")]),
+        node("Value", [rt((260, 70), (210, 0), pivot=(1, 0.5)),
+                       text(value, 50, color="#ffffff", line="#6d3b12", width=4, align="MiddleRight")]),
+        node("StarSlot", [rt((104, 104), (340, 0)), image(SPR["star_slot"])], [
+            node("Star", [rt((104, 104)), image(SPR["star"]), {"type": "Animator", "controller": ANIM["star_pop"]}],
+                 active=False)]),
+    ])
+
+
+def button(name, spr, label, line, pos, size=(320, 124), glyph=None):
+    kids = [node("Label", [rt((size[0] - 40, 80), (-14 if glyph else 0, 0)), text(label, 50, line=line, width=4)])]
+    if glyph:
+        kids.append(node("Glyph", [rt((44, 50), (size[0] / 2 - 56, 0)), image(glyph)]))
+    # Placed by the transform, not by an anchored position: the result panel
+    # moves its buttons by local position before the panel is first laid out,
+    # and an anchored position from content would be applied over that.
+    r = rt(size)
+    del r["anchoredPosition"]
+    return node(name, [r, image(spr, raycast=True), {"type": "Button", "onClick": []}], kids,
+                position=[pos[0], pos[1], 0])
+
+
+def result_panel():
+    # The restart and continue buttons sit in a frame shifted 190 to the left:
+    # after a win they stand side by side, after a loss the restart button
+    # alone is moved to the frame's (190, -250), the panel's centre.
+    panel = node("Panel", [rt((960, 840), (0, -10)), image(SPR["panel"])], [
+        node("Title", [rt((640, 132), (0, 410)), image(SPR["ribbon"])], [
+            node("Text", [stretch(), text("Results", 66, line="#6d2400", width=5)])]),
+        result_row("PassRow", "Finish", SPR["flag_grey"], "0/1", 220),
+        result_row("TimeRow", "Time", SPR["clock_grey"], "00:00", 90),
+        result_row("CollectRow", "Collect", SPR["gem_grey"], "0/0", -40),
+        node("Buttons", [rt((10, 10), (-190, 0))], [
+            button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (0, -250)),
+            button("ContinueBtn", SPR["btn_green"], "Next", "#143d16", (380, -250), glyph=SPR["tri"])]),
+    ])
+    return node("ResultUI", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
+
+
+def pause_panel():
+    panel = node("Panel", [rt((720, 560)), image(SPR["panel_small"])], [
+        node("Title", [rt((560, 124), (0, 280)), image(SPR["ribbon"])], [
+            node("Text", [stretch(), text("Paused", 62, line="#6d2400", width=5)])]),
+        node("Note", [rt((640, 70), (0, 110)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
+        button("ResumeBtn", SPR["btn_green"], "Resume", "#143d16", (0, -70), size=(380, 130), glyph=SPR["tri"]),
+    ])
+    return node("PausePanel", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
+
+
+def make_hud():
+    row = lambda r: ROWS + "/" + r
+    manager = {
+        "type": "GameManagerCtr",
+        "resultUI": RESULT,
+        "hearts": [HUD + "/Hearts/Heart%d" % (i + 1) for i in range(3)],
+        "passStar": row("PassRow/StarSlot/Star"), "timeStar": row("TimeRow/StarSlot/Star"),
+        "collectStar": row("CollectRow/StarSlot/Star"),
+        "passText": row("PassRow/Value"), "timeText": row("TimeRow/Value"), "collectText": row("CollectRow/Value"),
+        "passImgGO": row("PassRow/Icon"), "timeImgGO": row("TimeRow/Icon"), "collectImgGO": row("CollectRow/Icon"),
+        "passIcon": SPR["flag"], "timeIcon": SPR["clock_gold"], "collectIcon": SPR["gem"],
+        "timeSlider": HUD + "/TimeBar", "redTime": HUD + "/RedTime",
+        "timeImg": HUD + "/TimeBar/TimeIcon", "fillImg": HUD + "/TimeBar/FillArea/Fill",
+        "timeSprites": [SPR["clock"], SPR["bar_fill"], SPR["clock_low"], SPR["bar_fill_low"]],
+        "audioClips": ["audio/levelBGM%d.wav" % i for i in range(8)],
+        "restartBtn": BUTTONS + "/RestartBtn", "continueBtn": BUTTONS + "/ContinueBtn",
+        "playSignal": "signals/play.json", "gameSignal": "signals/game.json",
+        "flagAudio": "audio/winSFX.wav",
+    }
+    canvas = node("Canvas", [{"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 10,
+                              "referenceResolution": [1920, 1080]}],
+                  [joystick_zone(), grab_zone(), hud(), result_panel(), pause_panel()])
+    write("templates/level/hud.json", node(UI, [], [
+        canvas,
+        node("PlayerController", [{"type": "PlayerController"}]),
+        node("GameManager", [manager]),
+    ], comment="The level's interface, one copy per level scene: the touch controls with their "
+               "hints, the hearts, the time bar, the result and pause panels, the player input "
+               "and the level run. The buttons' actions are bound by the menus."))
+
+
+# --- the loading canvas and the start picture --------------------------------
+
+LOAD = "LoadIngCanvas"
+
+
+def cloud(name, pos, scale, drift):
+    puffs = [(-90, -10, 150), (0, 30, 190), (95, 0, 160), (40, -30, 150), (-40, -30, 140)]
+    return node(name, [rt((360, 200), pos, anchor=(0, 1))], [
+        node("Drift", [rt((360, 200)), {"type": "Animator", "controller": ANIM[drift], "unscaledTime": True}],
+             [node("Puff%d" % k, [rt((d, d * 0.8), (x, y)), image(SPR["cloud"], color="#ffffffe6")])
+              for k, (x, y, d) in enumerate(puffs)])], scale=scale)
+
+
+def climber():
+    # A climber hanging from a ledge by one hand, swinging on real time about that hand.
+    skin = "sprites/skins/skin00_"
+    arm = "#491212"
+    return node("Climber", [rt((10, 10), (1490, 650), anchor=(0, 0)),
+                            {"type": "Animator", "controller": ANIM["swing"], "unscaledTime": True}], [
+        node("Arm", [rt((16, 170), (0, 0), pivot=(0.5, 1)), image(color=arm)], rotation=9),
+        node("OtherArm", [rt((16, 90), (84, -166), pivot=(0.5, 1)), image(color=arm)], rotation=35),
+        node("OtherHand", [rt((46, 46), (112, -234)), image(skin + "hand_open.json")]),
+        node("Body", [rt((88, 120), (52, -214)), image(skin + "body.json")]),
+        node("Head", [rt((96, 96), (52, -118)), image(skin + "head.json")]),
+        node("Hand", [rt((48, 48), (0, 0)), image(skin + "hand_grip.json")]),
+    ])
+
+
+def start_picture():
+    kids = [
+        node("Glow", [rt((520, 520), (-560, -170), anchor=(1, 1)), image(SPR["glow"])]),
+        node("Sun", [rt((220, 220), (-560, -170), anchor=(1, 1)), image(SPR["sun"])]),
+        cloud("Cloud1", (150, -420), 0.9, "drift"),
+        cloud("Cloud2", (1280, -120), 0.6, "drift_back"),
+        node("HillFar", [rt((1400, 640), (360, 40), anchor=(0, 0)), image(SPR["hill_far"])]),
+        node("HillFar2", [rt((1300, 600), (-260, 20), anchor=(1, 0)), image(SPR["hill_far"])]),
+        node("Cliff", [rt((520, 760), (-300, 0), anchor=(1, 0), pivot=(0.5, 0)), image(SPR["cliff"])]),
+        node("Ledge", [rt((180, 40), (-430, 640), anchor=(1, 0)), image(SPR["ledge"])]),
+        node("Ledge2", [rt((150, 36), (-210, 420), anchor=(1, 0)), image(SPR["ledge"])]),
+        node("Ledge3", [rt((130, 34), (-170, 230), anchor=(1, 0)), image(SPR["ledge"])]),
+        node("Pole", [rt((12, 210), (-310, 748), anchor=(1, 0), pivot=(0.5, 0)), image(color="#e0e0e0")]),
+        node("Flag", [rt((120, 80), (-304, 958), anchor=(1, 0), pivot=(0, 1)), image("sprites/flag.json")]),
+        climber(),
+        node("HillNear", [rt((1900, 520), (300, -120), anchor=(0, 0)), image(SPR["hill_near"])]),
+        node("HillNear2", [rt((1500, 460), (-100, -150), anchor=(1, 0)), image(SPR["hill_near"])]),
+        node("TitlePlate", [rt((1000, 250), (-260, -230), anchor=(0.5, 1)), image(SPR["title_plate"])], [
+            node("Title", [rt((980, 200), (0, 18)), text("Clamber", 170, color="#ffd54f", line="#5a2410", width=10)]),
+            node("Subtitle", [rt((900, 60), (0, -86)), text("Swing, grab and climb to the flag!", 40)])]),
+        node("PlayBtn", [rt((440, 160), (-260, 230), anchor=(0.5, 0)), image(SPR["btn_green"], raycast=True),
+                         {"type": "Button", "onClick": call(LOAD, "FullScreenMask", "OnClickPlayBtn")},
+                         {"type": "Animator", "controller": ANIM["pulse"], "unscaledTime": True}], [
+            node("Label", [rt((340, 100), (-30, 0)), text("PLAY", 76, line="#143d16", width=6)]),
+            node("Glyph", [rt((52, 60), (150, 0)), image(SPR["tri"])])]),
+    ]
+    return node("OpenImg", [stretch(), image(SPR["sky"], raycast=True)], kids)
+
+
+def spinner():
+    dots = []
+    for k in range(8):
+        a = math.pi / 2 - k * math.pi / 4
+        alpha = "%02x" % int(255 * (1 - k * 0.11))
+        dots.append(node("Dot%d" % (k + 1), [rt((30 - k * 1.5, 30 - k * 1.5), (48 * math.cos(a), 48 * math.sin(a))),
+                                             image(SPR["spin_dot"], color="#ffffff" + alpha)]))
+    return node("Spinner", [rt((130, 130), (-90, 0), anchor=(1, 0.5)),
+                            {"type": "Animator", "controller": ANIM["spin"], "unscaledTime": True}], dots)
+
+
+def make_loading_canvas():
+    mask = node("Mask", [stretch(), image(SPR["mask"], enabled=False)])
+    loading = node("Loading", [rt((520, 150), (-60, 60), anchor=(1, 0), pivot=(1, 0))], [
+        node("Label", [rt((360, 80), (-230, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
+                       text("Loading...", 52, align="MiddleRight")]),
+        spinner()], active=False)
+    audio = node("AudioManager", [{
+        "type": "AudioManager",
+        "openBGM": "audio/openBGM.wav", "menuBGM": "audio/menuBGM.wav",
+        "coinSFX1": "audio/coinSFX1.wav", "coinSFX2": "audio/coinSFX2.wav", "coinSFX3": "audio/coinSFX3.wav",
+        "energySFX": "audio/energySFX.wav",
+        "grabSFXs": ["audio/grabSFX%d.wav" % i for i in (1, 2, 3)],
+        "flySFXs": ["audio/flySFX%d.wav" % i for i in (1, 2)],
+        "fallSFXs": ["audio/fallSFX%d.wav" % i for i in (1, 2)]}])
+    write("resources/GlobalInitialize/LoadIngCanvas.json", node(LOAD, [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 1000,
+         "referenceResolution": [1920, 1080]},
+        {"type": "FullScreenMask", "openImg": LOAD + "/OpenImg", "image": LOAD + "/Mask",
+         "loadingItem": LOAD + "/Loading"}],
+        [start_picture(), mask, loading, audio],
+        comment="Created once at start-up and kept for the whole run, drawn over everything. "
+                "The play button lives on the start picture, not in the start scene: scene objects "
+                "cannot name this persistent canvas, and the button must go when the picture goes."))
+
+
+def make_start_scene():
+    write("scenes/start.json", {
+        "comment": "Build index 0. The start picture and its play button are on the loading canvas "
+                   "(resources/GlobalInitialize/LoadIngCanvas.json); this scene is what shows through "
+                   "while the menu loads behind the fade.",
+        "objects": [
+            node("Main Camera", [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#6fb6ee"}],
+                 tag="MainCamera", position=[0, 0, -10]),
+            node("Backdrop", [], [
+                node("Sky", [{"type": "SpriteRenderer", "sprite": "sprites/sky.json", "sortingOrder": -100}],
+                     position=[0, 0, 5], scale=[120, 4, 1]),
+                node("Ground", [{"type": "SpriteRenderer", "sprite": "sprites/ground.json", "sortingOrder": -10}],
+                     position=[0, -4.4, 0], scale=[16, 1.2, 1]),
+                node("Rock", [{"type": "SpriteRenderer", "sprite": "sprites/rock.json", "sortingOrder": -5}],
+                     position=[-6, -2.9, 0], scale=1.4),
+                node("Pole", [{"type": "SpriteRenderer", "sprite": "sprites/pole.json"}],
+                     position=[6.2, -3.8, 0], children=[
+                        node("Flag", [{"type": "SpriteRenderer", "sprite": "sprites/flag.json", "sortingOrder": 1}],
+                             position=[0.06, 2.2, 0])]),
+            ]),
+        ]})
+
+
+if __name__ == "__main__":
+    make_sprites()
+    make_anims()
+    make_hud()
+    make_loading_canvas()
+    make_start_scene()
+    print("\n".join(written))
