@@ -1,6 +1,7 @@
 // The two render devices: headless (counts and draws nothing) and SDL.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
@@ -270,6 +271,7 @@ private:
     static constexpr size_t kPreparedPixelBudget = 16u << 20;  // 64 MB of copies at most
     static constexpr size_t kPreparedMaxSide = 2048;
     static constexpr int kBuildsPerFrame = 96;   // beyond: draw through SDL this frame
+    static constexpr uint32_t kDynamic = ~0u;
 
     SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
@@ -281,6 +283,13 @@ private:
             return it->second.tex;
         }
         if (builtThisFrame_ >= kBuildsPerFrame) return nullptr;  // sizes animating: not worth keeping
+        // Pictures rewritten while in use (video frames) would need a new
+        // copy every time; they go straight through SDL.
+        auto [seen, fresh] = versions_.try_emplace(t.id(), t.version());
+        if (!fresh && seen->second != t.version()) {
+            seen->second = kDynamic;
+            return nullptr;
+        }
         ++builtThisFrame_;
         SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!tex) return nullptr;
@@ -354,6 +363,14 @@ private:
             }
             if (preparedPixels_ <= kPreparedPixelBudget) break;
         }
+        // Forget the versions of pictures no longer drawn, except the
+        // rewritten ones, which must stay known as such.
+        liveIds_.clear();
+        for (const auto& [key, e] : prepared_) liveIds_.push_back(key.texture);
+        std::sort(liveIds_.begin(), liveIds_.end());
+        std::erase_if(versions_, [&](const auto& v) {
+            return v.second != kDynamic && !std::binary_search(liveIds_.begin(), liveIds_.end(), v.first);
+        });
     }
 
     static bool isOpaque(const Texture& t) {
@@ -404,6 +421,8 @@ private:
     uint64_t frame_ = 0;
     int builtThisFrame_ = 0;
     std::unordered_map<PreparedKey, Prepared, PreparedHash> prepared_;
+    std::unordered_map<uint64_t, uint32_t> versions_;  // texture id -> version prepared, or kDynamic
+    std::vector<uint64_t> liveIds_;
     size_t preparedPixels_ = 0;
     std::vector<uint8_t> scratch_;
 };

@@ -107,6 +107,19 @@ TEST(SdlDevice, PreparedAndDirectDrawsAgree) {
     EXPECT_TRUE(near(target.at(299, 50), pink, 0.03f)) << "last, drawn directly";
     EXPECT_TRUE(near(target.at(310, 50), kRed));
 
+    // A picture rewritten between draws shows its new pixels, first through
+    // a new copy, then (rewritten again) straight through SDL.
+    auto changing = solidSprite(4, 4, kRed);
+    for (Color c : {kRed, kBlue, kGreen}) {
+        SDL_FillRect(changing->texture->surface(), nullptr,
+                     SDL_MapRGBA(changing->texture->surface()->format, Uint8(c.r * 255), Uint8(c.g * 255),
+                                 Uint8(c.b * 255), 255));
+        changing->texture->markChanged();
+        d.clear(kBlack);
+        d.drawSprite(*changing, {{50, 50}, {16, 16}});
+        EXPECT_TRUE(near(target.at(50, 50), c));
+    }
+
     // Scaling keeps the picture's halves in place.
     auto tex = halves();
     d.clear(kBlack);
