@@ -1,6 +1,8 @@
 #include "engine/graph/value.h"
 
 #include <array>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -255,6 +257,14 @@ const AssetTypeInfo* findAssetType(std::type_index type) {
 }
 
 namespace detail {
+std::string shortTypeName(std::type_index t) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string full = status == 0 && d ? d : t.name();
+    std::free(d);
+    auto colon = full.rfind("::");
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
 std::string enumNameOf(std::type_index t) {
     const EnumInfo* e = findEnum(t);
     return e ? e->name : std::string();

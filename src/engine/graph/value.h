@@ -24,7 +24,9 @@
 //   int64       int64_t             12
 //   uint        uint32_t            12
 //   enum:E      EnumValue           "Member" or its number (E registered by
-//                                   registerEnum<E>("E"))
+//                                   registerEnum<E>("E"); one that a port or
+//                                   Value meets unregistered is registered
+//                                   under its C++ name, as are asset types)
 //   object      Ref<Object>         null; in scene content an object path
 //   component:T Ref<Component>      null (T a registered component type name)
 //   asset:A     AssetRef            "content/path" (A registered by

@@ -47,10 +47,25 @@ constexpr ValueType plainKind() {
 }
 
 std::string enumNameOf(std::type_index t);
+// The C++ name without namespaces ("clamber::Ease" gives "Ease").
+std::string shortTypeName(std::type_index t);
 std::string assetNameOf(std::type_index t);
 std::string componentNameOf(std::type_index t);
 Object* objectOf(const Value& v);
 Component* componentOf(const Value& v);
+
+// Types used by ports before anyone registered them get their C++ name, so
+// a node's enumeration or asset input never silently loses its type.
+template <class E>
+std::string ensureEnum() {
+    if (!findEnum(std::type_index(typeid(E)))) registerEnum<E>(shortTypeName(typeid(E)));
+    return enumNameOf(typeid(E));
+}
+template <class A>
+std::string ensureAsset() {
+    if (!findAssetType(std::type_index(typeid(A)))) registerAssetType<A>(shortTypeName(typeid(A)));
+    return assetNameOf(typeid(A));
+}
 
 }  // namespace detail
 
@@ -65,14 +80,14 @@ TypeSpec typeSpecOf() {
     } else if constexpr (detail::plainKind<U>() != ValueType::None) {
         return {detail::plainKind<U>(), {}};
     } else if constexpr (std::is_enum_v<U>) {
-        return {ValueType::Enum, detail::enumNameOf(typeid(U))};
+        return {ValueType::Enum, detail::ensureEnum<U>()};
     } else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Transform*>) {
         return {ValueType::Object, {}};
     } else if constexpr (std::is_pointer_v<U> &&
                          std::is_base_of_v<Component, std::remove_pointer_t<U>>) {
         return {ValueType::Component, detail::componentNameOf(typeid(std::remove_pointer_t<U>))};
     } else if constexpr (detail::IsSharedPtr<U>::value) {
-        return {ValueType::Asset, detail::assetNameOf(typeid(typename detail::IsSharedPtr<U>::Element))};
+        return {ValueType::Asset, detail::ensureAsset<typename detail::IsSharedPtr<U>::Element>()};
     } else {
         static_assert(sizeof(U) == 0, "no value type for this C++ type");
     }
@@ -93,7 +108,7 @@ Value::Value(P* p) {
 }
 
 template <class E, std::enable_if_t<std::is_enum_v<E>, int>>
-Value::Value(E e) : s_(EnumValue{detail::enumNameOf(typeid(E)), static_cast<int>(e)}) {}
+Value::Value(E e) : s_(EnumValue{detail::ensureEnum<E>(), static_cast<int>(e)}) {}
 
 template <class T>
 T Value::as() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +39,22 @@ public:
     }
 };
 CLAMBER_NODE(ProbeNode, "Test", "Probe", "Ports for tests");
+
+enum class Flavour { Plain, Spicy };
+}  // namespace
+template <>
+struct EnumNames<Flavour> {
+    static constexpr std::array names{"Plain", "Spicy"};
+};
+namespace {
+
+// An enumeration nobody registered, used by a port.
+class FlavourNode : public PlainNode {
+public:
+    ValueIn<Flavour> flavour;
+    void registerPorts() override { flavour = addValueInput<Flavour>("Flavour"); }
+};
+CLAMBER_NODE(FlavourNode, "Test", "Flavour", "An unregistered enumeration");
 
 class GraphTest : public ::testing::Test {
 protected:
@@ -236,6 +253,16 @@ TEST_F(GraphTest, LoadErrorsNameTheGraphTheNodeAndThePort) {
             EXPECT_NE(e.field.find(c.field), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(GraphTest, PortsOfUnregisteredEnumerationsKeepTheirType) {
+    Assets assets({dir});
+    auto def = parse(R"({"nodes": [{"id": "f", "type": "FlavourNode", "inputs": {"Flavour": "Spicy"}}]})", assets);
+    Graph g(def, nullptr, nullptr, &assets);
+    auto& n = static_cast<FlavourNode&>(*g.node("f"));
+    EXPECT_EQ(n.ports()[0].type.name(), "enum:Flavour");
+    EXPECT_EQ(n.flavour.value(), Flavour::Spicy);
+    EXPECT_EQ(Value(Flavour::Spicy).toText(), "Spicy");
 }
 
 TEST_F(GraphTest, AFlowThatLoopsIsStoppedAndReported) {
