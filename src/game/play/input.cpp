@@ -34,31 +34,43 @@ void PlayerController::onCreate() {
 }
 
 void PlayerController::onUpdate() {
-    BodyBhr* body = BodyBhr::S.get();
-    if (!body) return;
+    if (!BodyBhr::S) return;
     if (inputType == InputType::Keyboard) {
         Input& in = input();
-        if (in.getKeyDown(Key::J)) {
+        // The gamepad's A button and right trigger grab like J.
+        auto grabHeld = [&] { return in.getKey(Key::J) || in.getKey(Key::PadA) || in.getKey(Key::PadRightTrigger); };
+        const bool grabDown = in.getKeyDown(Key::J) || in.getKeyDown(Key::PadA) || in.getKeyDown(Key::PadRightTrigger);
+        const bool grabUp = (in.getKeyUp(Key::J) || in.getKeyUp(Key::PadA) || in.getKeyUp(Key::PadRightTrigger)) &&
+                            !grabHeld();
+        if (grabDown) {
             OnTouchDown();
             // J is the desktop's grab control: it wakes the guide's character too.
             if (InputRightScreen* right = InputRightScreen::S.get()) right->launchFrozenCharacter();
         }
-        if (in.getKeyUp(Key::J)) OnTouchUp();
-        HandBhr* left = body->leftHandBhr.get();
-        HandBhr* right = body->rightHandBhr.get();
+        if (grabUp) OnTouchUp();
+        BodyBhr* b = BodyBhr::S.get();
+        if (!b) return;
+        HandBhr* left = b->leftHandBhr.get();
+        HandBhr* right = b->rightHandBhr.get();
         const bool inAir = (left && left->grabInAir) || (right && right->grabInAir);
         Vec2 d;
         if (in.getKey(Key::W) && !inAir) d += {0, 1};
         if (in.getKey(Key::A)) d += {-1, 0};
         if (in.getKey(Key::S)) d += {0, -1};
         if (in.getKey(Key::D)) d += {1, 0};
-        const bool anyHeld = in.getKey(Key::W) || in.getKey(Key::A) || in.getKey(Key::S) || in.getKey(Key::D);
+        bool anyHeld = in.getKey(Key::W) || in.getKey(Key::A) || in.getKey(Key::S) || in.getKey(Key::D);
+        // A gamepad's stick (or d-pad) steers when no key does.
+        Vec2 stick = in.gamepadStick();
+        if (!anyHeld && stick.length() > 0.2f) {
+            if (inAir && stick.y > 0) stick.y = 0;
+            d = stick;
+            anyHeld = true;
+        }
         if (!anyHeld && controlType == ControlType::SingleType) OnTouchUp();
         if (d != Vec2{} && controlType == ControlType::SingleType) OnTouchDown();
-        // The touch calls above may have ended the character's grip, not its life.
-        if (BodyBhr* b = BodyBhr::S.get()) {
-            if (HandBhr* l = b->leftHandBhr.get()) l->moveDir = normalized(d);
-            if (HandBhr* r = b->rightHandBhr.get()) r->moveDir = normalized(d);
+        if (BodyBhr* body2 = BodyBhr::S.get()) {
+            if (HandBhr* l = body2->leftHandBhr.get()) l->moveDir = normalized(d);
+            if (HandBhr* r = body2->rightHandBhr.get()) r->moveDir = normalized(d);
         }
     }
     if (controlType == ControlType::PlayerType && input().getKeyDown(Key::K)) ReleaseTwoHand();

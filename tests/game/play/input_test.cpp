@@ -117,6 +117,22 @@ TEST_F(InputTest, PlayerTypeSwapsTheGrabbingHandAndKLetsGo) {
     EXPECT_FALSE(left->IsHolding());
 }
 
+TEST_F(InputTest, AGamepadSteersAndGrabsLikeTheKeys) {
+    input().setGamepadStick({0.8f, 0.6f});
+    input().keyDown(Key::PadA);
+    world->frame(0.02);
+    EXPECT_TRUE(body->canHoldingFlag);
+    EXPECT_NEAR(left->moveDir.x, 0.8f, 1e-5);
+    EXPECT_NEAR(left->moveDir.y, 0.6f, 1e-5);
+    input().keyDown(Key::D);  // a key wins over the stick
+    world->frame(0.02);
+    EXPECT_EQ(left->moveDir, (Vec2{1, 0}));
+    input().keyUp(Key::PadA);
+    world->frame(0.02);
+    EXPECT_FALSE(body->canHoldingFlag);
+    input().setGamepadStick({});
+}
+
 TEST_F(InputTest, WithoutACharacterNothingHappens) {
     world->destroy(&body->object());
     world->frame(0.02);
