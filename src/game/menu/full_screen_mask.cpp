@@ -36,6 +36,9 @@ void FullScreenMask::applyToggles() {
 }
 
 void FullScreenMask::onStart() {
+    // The start picture belongs to the start screen; a run that opens a level
+    // directly (--scene N) goes straight to it.
+    if (world().activeSceneIndex() > 0 && openImg) openImg->object().setActive(false);
     if (AudioManager* audio = AudioManager::Instance()) {
         audio->MusicVolume(0.5f);
         audio->PlayMusic(audio->openBGM);
