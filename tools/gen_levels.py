@@ -286,6 +286,46 @@ def level05():
     return m
 
 
+def menu(count):
+    """Build index 65: a plain list of the levels until the paged level select exists."""
+    write("graphs/menu/level_button.json", {
+        "comment": "A level button: loads the level named by the owner's variable Level.",
+        "variables": [{"name": "Level", "type": "int", "value": 1}],
+        "nodes": [
+            {"id": "click", "type": "OnButtonClick", "inputs": {"Button": "self"}},
+            {"id": "level", "type": "GetVariable<int>", "inputs": {"Variable": "Level"}},
+            {"id": "load", "type": "LoadScene"}],
+        "connections": [{"from": "click.Out", "to": "load.In"}, {"from": "level.Value", "to": "load.BuildIndex"}]})
+    buttons = []
+    for i in range(1, count + 1):
+        x = (i - (count + 1) / 2) * 260
+        buttons.append({
+            "name": "Level%d" % i,
+            "components": [
+                {"type": "RectTransform", "anchoredPosition": [x, -40], "sizeDelta": [220, 220]},
+                {"type": "Image", "sprite": "sprites/ui/button_orange.json" if i == 1 else "sprites/ui/button_green.json"},
+                {"type": "Button"},
+                {"type": "GraphOwner", "graph": "graphs/menu/level_button.json",
+                 "variables": [{"name": "Level", "type": "int", "value": i}]}],
+            "children": [{"name": "Label", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": "Guide" if i == 1 else str(i), "fontSize": 72 if i > 1 else 54,
+                 "color": "#ffffff", "outline": True, "alignment": "MiddleCenter", "raycastTarget": False}]}]})
+    write("scenes/menu.json", {
+        "comment": "Build index 65, the level menu: one button per shipped level.",
+        "objects": [
+            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+             "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#6fb6ee"}]},
+            {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}],
+             "children": [
+                 {"name": "Title", "components": [
+                     {"type": "RectTransform", "anchoredPosition": [0, 300], "sizeDelta": [1400, 200]},
+                     {"type": "Text", "text": "Choose a level", "fontSize": 110, "color": "#ffe082",
+                      "outline": True, "outlineWidth": 6, "alignment": "MiddleCenter", "raycastTarget": False}]},
+                 {"name": "Levels", "components": [{"type": "RectTransform", "sizeDelta": [1600, 400]}],
+                  "children": buttons}]}]})
+
+
 LEVELS = {1: level01, 2: level02, 3: level03, 4: level04, 5: level05}
 TIME = {1: 60, 2: 60, 3: 75, 4: 90, 5: 90}
 
@@ -302,8 +342,12 @@ def main():
                  "objects": [{"template": "templates/level/camera.json"},
                              {"template": "templates/level/hud.json",
                               "set": {"GameManager:GameManagerCtr": {"timeMax": TIME[index]}}}]}
+        if index == 1:  # the guide level opens with the guide video
+            scene["objects"].append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
         write("scenes/level%02d.json" % index, scene)
         build["scenes"][index] = "scenes/level%02d.json" % index
+    menu(len(LEVELS))
+    build["scenes"][65] = "scenes/menu.json"
     write("build.json", build)
     print("wrote %d levels" % len(LEVELS))
 
