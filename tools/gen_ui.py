@@ -129,11 +129,13 @@ def make_sprites():
     s["shine"] = sprite("shine", circle(26, 16, "#ffffffb0"))
     s["bar_back"] = sprite("bar_back", rbox(660, 68, 34, grad("vertical", "#0b1f3ae0", "#23466ee0"),
                                             outline("#ffffff", 5)))
-    # The fill is stretched as the clock runs down: a vertical gradient without
-    # an outline looks the same at any width.
-    s["bar_fill"] = sprite("bar_fill", rbox(600, 44, 22, grad("vertical", "#2e9d3a", "#b2ff59")))
-    s["bar_fill_low"] = sprite("bar_fill_low", rbox(600, 44, 22, grad("vertical", "#c62828", "#ff8a80")))
-    s["bar_gloss"] = sprite("bar_gloss", rbox(560, 12, 6, "#ffffff70"))
+    # The fill shrinks as the clock runs down; nine-sliced, its rounded ends
+    # and outline keep their shape at any width.
+    s["bar_fill"] = sprite("bar_fill", rbox(120, 44, 22, grad("vertical", "#2e9d3a", "#b2ff59"),
+                                            outline("#1b5e20", 3), border=[22, 0, 22, 0]))
+    s["bar_fill_low"] = sprite("bar_fill_low", rbox(120, 44, 22, grad("vertical", "#c62828", "#ff8a80"),
+                                                    outline("#7f1010", 3), border=[22, 0, 22, 0]))
+    s["bar_gloss"] = sprite("bar_gloss", rbox(40, 12, 6, "#ffffff70", border=[6, 0, 6, 0]))
     s["clock"] = sprite("clock", circle(108, 108, grad("radial", "#ffffff", "#b3e0ff"), outline("#155fa0", 8)))
     s["clock_low"] = sprite("clock_low", circle(108, 108, grad("radial", "#ffffff", "#ffb3b3"),
                                                 outline("#c62828", 8)))
@@ -292,10 +294,12 @@ def stretch(inset=0, lo=(0, 0), hi=(1, 1)):
             "sizeDelta": [-2 * inset, -2 * inset], "anchoredPosition": [0, 0]}
 
 
-def image(spr=None, color=None, raycast=False, enabled=True):
+def image(spr=None, color=None, raycast=False, enabled=True, sliced=False):
     c = {"type": "Image", "raycastTarget": raycast}
     if spr:
         c["sprite"] = spr
+    if sliced:
+        c["imageType"] = "Sliced"
     if color:
         c["color"] = color
     if not enabled:
@@ -412,8 +416,10 @@ def hud():
                            {"type": "Slider", "fillRect": HUD + "/TimeBar/FillArea/Fill", "value": 1}], [
         node("Back", [stretch(), image(SPR["bar_back"])]),
         node("FillArea", [stretch(12)], [
-            node("Fill", [stretch(), image(SPR["bar_fill"])], [
-                node("Gloss", [stretch(lo=(0, 0.62), hi=(1, 0.9)), image(SPR["bar_gloss"])])])]),
+            node("Fill", [stretch(), image(SPR["bar_fill"], sliced=True)], [
+                node("Gloss", [{"type": "RectTransform", "anchorMin": [0, 0.58], "anchorMax": [1, 0.86],
+                                "sizeDelta": [-24, 0], "anchoredPosition": [0, 0]},
+                               image(SPR["bar_gloss"], sliced=True)])])]),
         node("TimeIcon", [rt((108, 108), (-6, 0), anchor=(0, 0.5)), image(SPR["clock"])], clock_hands(108)),
     ])
     red = node("RedTime", [rt((520, 90), (40, -150), anchor=(0.5, 1), pivot=(0.5, 1)),
