@@ -149,7 +149,7 @@ def make_sprites():
                                                    outline("#ffffff", 6)))
     s["bar_white"] = sprite("white_bar", rbox(20, 56, 10, "#ffffff", outline("#0d3c78", 2)))
     # Controls
-    s["joy_base"] = sprite("joystick_base", circle(260, 260, grad("radial", "#ffffff10", "#ffffff50"),
+    s["joy_base"] = sprite("joystick_base", circle(260, 260, grad("radial", "#ffffff38", "#0b1f3a60"),
                                                    outline("#ffffffc0", 7)))
     s["joy_knob"] = sprite("joystick_knob", circle(124, 124, grad("radial", "#ffffff", "#cfd8dc"),
                                                    outline("#546e7a", 6)))
