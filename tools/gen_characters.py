@@ -101,7 +101,9 @@ def hand(side, base):
 
 def character(i, frozen=False):
     base = sprites(i)
-    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": 1.5, "angularDrag": 2.0}
+    # The character never sleeps: props and triggers that appear around a
+    # resting character must still see it.
+    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": 1.5, "angularDrag": 2.0, "canSleep": False}
     if frozen:
         body_rb["bodyType"] = "Kinematic"
     return {
