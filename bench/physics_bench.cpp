@@ -7,12 +7,14 @@
 // BM_PhysicsWorldEngine builds it from objects and components and steps it
 // through PhysicsWorld::fixedStep with every contact report delivered to a
 // behaviour on each dynamic body; its counter overhead_ratio is its time
-// over the raw time of the same iterations (1.0 = no overhead), and
+// over the raw time of the same iterations (CPU time of the thread; 1.0 =
+// no overhead), and
 // reports_per_step the reports each step delivered.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 
 #include "engine/physics/physics.h"
@@ -170,7 +172,13 @@ struct EngineWorld {
     }
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// This thread's CPU time: the ratio should not depend on what else the
+// machine is doing.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 void BM_PhysicsWorldRaw(benchmark::State& state) {
     const Layout layout = makeLayout();
@@ -196,15 +204,15 @@ void BM_PhysicsWorldEngine(benchmark::State& state) {
         state.PauseTiming();
         {
             RawWorld raw(layout);
-            auto t0 = std::chrono::steady_clock::now();
+            const double t0 = cpuSeconds();
             raw.run();
-            rawTime += seconds(std::chrono::steady_clock::now() - t0);
+            rawTime += cpuSeconds() - t0;
         }
         auto engine = std::make_unique<EngineWorld>(layout);
         state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuSeconds();
         engine->run();
-        engineTime += seconds(std::chrono::steady_clock::now() - t0);
+        engineTime += cpuSeconds() - t0;
         state.PauseTiming();
         reports += engine->reports;
         engine.reset();

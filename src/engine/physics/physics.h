@@ -380,6 +380,7 @@ private:
     bool autoAnchor_ = true;
     bool enableCollision_ = false;
     bool queued_ = false;
+    bool warned_ = false;
 };
 
 // A pin: the two anchors stay together, the bodies turn freely within the

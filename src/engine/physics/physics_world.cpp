@@ -695,8 +695,15 @@ void PhysicsWorld::buildQueuedJoints() {
 void PhysicsWorld::buildJoint(Joint2D& j) {
     if (j.joint_) return;
     Rigidbody2D* own = j.attachedRigidbody();
-    if (!own || !own->body_) {
-        queueJoint(j);  // waits for its body
+    if (!own) {
+        // Nothing to join until a body is added; say so once.
+        if (!j.warned_) logWarning("joint on '" + j.object().path() + "' has no Rigidbody2D on its object");
+        j.warned_ = true;
+        queueJoint(j);
+        return;
+    }
+    if (!own->body_) {
+        queueJoint(j);  // waits for its body to enter the world
         return;
     }
     Rigidbody2D* other = j.connected_.get();

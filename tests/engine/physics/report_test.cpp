@@ -253,6 +253,39 @@ TEST_F(ReportTest, SwitchingTheBodyTypeKeepsTouchingPairsUnlessTheyCannotTouch) 
     EXPECT_EQ(log->count("end"), 1);
 }
 
+// Crates tumbling over pegs twice, in two worlds: the same positions bit for
+// bit and the same reports in the same order.
+TEST_F(ReportTest, TheSameRunGivesTheSameStateAndReports) {
+    auto run = [](std::vector<float>& state, std::vector<std::string>& heard) {
+        PhysicsScene t;
+        Object* floor = t.make("floor", {0, -1});
+        t.box(floor, {30, 1});
+        for (int i = 0; i < 12; ++i) t.circle(t.make("peg" + std::to_string(i), {-6 + i * 1.1f, 2 + (i % 3) * 0.7f}), 0.2f);
+        std::vector<Object*> crates;
+        for (int i = 0; i < 10; ++i) {
+            Object* c = t.make("crate" + std::to_string(i), {-5 + i * 1.05f, 6 + (i % 2) * 0.5f});
+            t.body(c);
+            t.box(c, {0.6f, 0.6f});
+            t.recorder(c)->onReport = [&heard, c](const std::string& kind, Collider& other) {
+                heard.push_back(c->name() + " " + kind + " " + other.object().name());
+            };
+            crates.push_back(c);
+        }
+        t.step(200);
+        for (Object* c : crates) {
+            Vec3 p = c->transform().position();
+            state.insert(state.end(), {p.x, p.y, c->transform().eulerAngles().z});
+        }
+    };
+    std::vector<float> first, second;
+    std::vector<std::string> heardFirst, heardSecond;
+    run(first, heardFirst);
+    run(second, heardSecond);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(heardFirst, heardSecond);
+    EXPECT_GT(heardFirst.size(), 100u);
+}
+
 }  // namespace
 
 }  // namespace clamber::test
