@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/input/input.h"
@@ -136,6 +137,7 @@ public:
         const Uint32 rgba = (Uint32(tint.r) << 24) | (Uint32(tint.g) << 16) | (Uint32(tint.b) << 8) | tint.a;
 
         SDL_Texture* tex = nullptr;
+        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgba, flip)) return;
         if (software_) {
             // Snap to whole pixels as SDL's software renderer does anyway;
             // a prepared copy of exactly that size then blits unscaled.
@@ -252,13 +254,15 @@ private:
         int sx, sy, sw, sh, w, h;
         Uint32 rgba;
         int flip;
+        uint32_t angle = 0, pivot = 0;  // turned copies only
         bool operator==(const PreparedKey&) const = default;
     };
     struct PreparedHash {
         size_t operator()(const PreparedKey& k) const {
             uint64_t v = k.texture * 0x9E3779B97F4A7C15ull;
             for (uint64_t x : {uint64_t(k.version), uint64_t(k.sx), uint64_t(k.sy), uint64_t(k.sw), uint64_t(k.sh),
-                               uint64_t(k.w), uint64_t(k.h), uint64_t(k.rgba), uint64_t(k.flip)})
+                               uint64_t(k.w), uint64_t(k.h), uint64_t(k.rgba), uint64_t(k.flip),
+                               uint64_t(k.angle), uint64_t(k.pivot)})
                 v = (v ^ x) * 0x100000001B3ull;
             return size_t(v ^ (v >> 29));
         }
@@ -282,15 +286,7 @@ private:
             it->second.lastUsed = frame_;
             return it->second.tex;
         }
-        if (builtThisFrame_ >= kBuildsPerFrame) return nullptr;  // sizes animating: not worth keeping
-        // Pictures rewritten while in use (video frames) would need a new
-        // copy every time; they go straight through SDL.
-        auto [seen, fresh] = versions_.try_emplace(t.id(), t.version());
-        if (!fresh && seen->second != t.version()) {
-            seen->second = kDynamic;
-            return nullptr;
-        }
-        ++builtThisFrame_;
+        if (!mayBuild(t)) return nullptr;
         SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!tex) return nullptr;
         const bool opaque = resample(t, s, w, h, rgba, flip);
@@ -299,6 +295,102 @@ private:
         prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h)});
         preparedPixels_ += size_t(w) * size_t(h);
         return tex;
+    }
+
+    bool mayBuild(const Texture& t) {
+        if (builtThisFrame_ >= kBuildsPerFrame) return false;  // sizes animating: not worth keeping
+        // Pictures rewritten while in use (video frames) would need a new
+        // copy every time; they go straight through SDL.
+        auto [seen, fresh] = versions_.try_emplace(t.id(), t.version());
+        if (!fresh && seen->second != t.version()) {
+            seen->second = kDynamic;
+            return false;
+        }
+        ++builtThisFrame_;
+        return true;
+    }
+
+    // A steady turned quad from a prepared copy of the turned picture, its
+    // pivot on a whole pixel; false to draw it the ordinary way.
+    bool drawTurned(const Texture& t, const SDL_Rect& s, const Quad& q, float w, float h, float px, float py,
+                    Uint32 rgba, int flip) {
+        if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
+            s.y + s.h > t.height())
+            return false;
+        const float a = q.angle * kDeg2Rad, c = std::cos(a), sn = std::sin(a);
+        float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+        for (float x : {-px * w, (1 - px) * w})
+            for (float y : {-py * h, (1 - py) * h}) {
+                const float X = x * c - y * sn, Y = x * sn + y * c;
+                minX = std::min(minX, X), maxX = std::max(maxX, X);
+                minY = std::min(minY, Y), maxY = std::max(maxY, Y);
+            }
+        const int ox = int(std::floor(minX)), oy = int(std::floor(minY));
+        const int W = int(std::ceil(maxX)) - ox, Hh = int(std::ceil(maxY)) - oy;
+        if (W <= 0 || Hh <= 0 || size_t(W) > kPreparedMaxSide || size_t(Hh) > kPreparedMaxSide) return false;
+
+        PreparedKey key{t.id(), t.version(), s.x, s.y, s.w, s.h, int(std::lround(w * 16)), int(std::lround(h * 16)),
+                        rgba, flip, 0, 0};
+        std::memcpy(&key.angle, &q.angle, sizeof key.angle);
+        key.pivot = (uint32_t(std::lround(px * 65535)) << 16) | uint32_t(std::lround(py * 65535));
+        SDL_Texture* tex = nullptr;
+        if (auto it = prepared_.find(key); it != prepared_.end()) {
+            it->second.lastUsed = frame_;
+            tex = it->second.tex;
+        } else {
+            if (!mayBuild(t)) return false;
+            tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, W, Hh);
+            if (!tex) return false;
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            resampleTurned(t, s, W, Hh, ox, oy, {c, sn}, {w, h}, {px, py}, rgba, flip);
+            SDL_UpdateTexture(tex, nullptr, scratch_.data(), W * 4);
+            prepared_.emplace(key, Prepared{tex, frame_, size_t(W) * size_t(Hh)});
+            preparedPixels_ += size_t(W) * size_t(Hh);
+        }
+        const int x0 = int(std::lround(q.position.x)) + ox, y0 = int(std::lround(q.position.y)) + oy;
+        SDL_Rect d{x0, int(std::lround(outputHeight())) - (y0 + Hh), W, Hh};
+        SDL_RenderCopy(r_, tex, nullptr, &d);
+        return true;
+    }
+
+    // The turned quad sampled into a W x Hh box whose lower-left corner is
+    // (ox, oy) from the pivot; texels outside the source count as clear, so
+    // the edges come out smooth.
+    void resampleTurned(const Texture& t, const SDL_Rect& s, int W, int Hh, int ox, int oy, Vec2 cs, Vec2 size,
+                        Vec2 pivot, Uint32 rgba, int flip) {
+        scratch_.resize(size_t(W) * size_t(Hh) * 4);
+        const float tint[4] = {float(rgba >> 24) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
+                               float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
+        const auto* base = static_cast<const uint8_t*>(t.surface()->pixels);
+        const int pitch = t.surface()->pitch;
+        static const uint8_t kClear[4] = {0, 0, 0, 0};
+        auto texel = [&](int x, int y) -> const uint8_t* {
+            if (x < 0 || y < 0 || x >= s.w || y >= s.h) return kClear;
+            return base + (y + s.y) * pitch + (x + s.x) * 4;
+        };
+        for (int row = 0; row < Hh; ++row) {
+            const float Y = float(oy + (Hh - 1 - row)) + 0.5f;
+            uint8_t* out = scratch_.data() + size_t(row) * size_t(W) * 4;
+            for (int i = 0; i < W; ++i, out += 4) {
+                const float X = float(ox + i) + 0.5f;
+                // Back into the quad: turn by -angle, then to 0..1 across it.
+                float u = (X * cs.x + Y * cs.y) / size.x + pivot.x;
+                float v = (-X * cs.y + Y * cs.x) / size.y + pivot.y;
+                if (flip & SDL_FLIP_HORIZONTAL) u = 1 - u;
+                if (flip & SDL_FLIP_VERTICAL) v = 1 - v;
+                const float fxs = u * float(s.w) - 0.5f, fys = (1 - v) * float(s.h) - 0.5f;
+                const int x0 = int(std::floor(fxs)), y0 = int(std::floor(fys));
+                const float fx = fxs - float(x0), fy = fys - float(y0);
+                const uint8_t *a = texel(x0, y0), *b = texel(x0 + 1, y0), *c = texel(x0, y0 + 1),
+                              *d = texel(x0 + 1, y0 + 1);
+                const float wa = (1 - fx) * (1 - fy) * a[3], wb = fx * (1 - fy) * b[3], wc = (1 - fx) * fy * c[3],
+                            wd = fx * fy * d[3];
+                const float alpha = wa + wb + wc + wd;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = alpha > 0 ? uint8_t(std::lround((a[k] * wa + b[k] * wb + c[k] * wc + d[k] * wd) / alpha * tint[k])) : 0;
+                out[3] = uint8_t(std::lround(alpha * tint[3]));
+            }
+        }
     }
 
     // Bilinear resampling of the source region into scratch_, tinted and

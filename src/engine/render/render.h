@@ -152,6 +152,9 @@ struct Quad {
     float angle = 0;                   // degrees, counter-clockwise about the pivot
     Color color = Color::white();      // multiplies the texels
     bool flipX = false, flipY = false; // mirrors the picture about the pivot
+    // Set by the render step when this sprite had the same angle and size
+    // last frame: a device may keep a prepared copy of the turned picture.
+    bool steady = false;
 };
 
 // A corner of a triangle for drawTriangles: uv in 0..1 of the texture,
@@ -306,6 +309,9 @@ private:
     friend class RenderSystem;
     uint64_t serial_ = 0;
     bool visible_ = false;
+    Bounds frameBounds_;  // from this frame's visibility scan
+    float lastAngle_ = 0;  // screen angle and size drawn last frame
+    Vec2 lastSize_;
 };
 
 // The render step of every world (order 1000).
@@ -319,6 +325,7 @@ public:
     const std::vector<SpriteRenderer*>& drawnLastFrame() const { return drawn_; }
 
 private:
+    size_t updateVisibilityFor(World& world);  // returns the notifications sent
     std::vector<Camera*> cameras_;
     std::vector<SpriteRenderer*> renderers_;
     std::vector<SpriteRenderer*> drawn_;

@@ -211,7 +211,9 @@ SpriteRenderer::~SpriteRenderer() { removeFrom(liveRenderers(), this); }
 
 // --- the render step ---
 
-void RenderSystem::updateVisibility(World& world) {
+void RenderSystem::updateVisibility(World& world) { updateVisibilityFor(world); }
+
+size_t RenderSystem::updateVisibilityFor(World& world) {
     Camera::allCameras(world, cameras_);
     views_.clear();
     for (Camera* c : cameras_) views_.push_back(c->viewRect());
@@ -233,6 +235,7 @@ void RenderSystem::updateVisibility(World& world) {
         bool seen = false;
         if (drawable(*r)) {
             const Bounds b = r->bounds();
+            r->frameBounds_ = b;
             for (const Rect& v : views_)
                 if (overlaps(v, b)) { seen = true; break; }
         }
@@ -256,11 +259,15 @@ void RenderSystem::updateVisibility(World& world) {
         }
     }
     receivers_.clear();
+    const size_t delivered = changes_.size();
     changes_.clear();
+    return delivered;
 }
 
 void RenderSystem::render(World& world) {
-    updateVisibility(world);
+    // Boxes from the visibility scan serve the culling below unless a
+    // handler ran in between and may have moved something.
+    const bool boundsStillValid = updateVisibilityFor(world) == 0;
     if (!hooks().running) settleHooks();
 
     RenderDevice& device = renderDevice();
@@ -277,7 +284,8 @@ void RenderSystem::render(World& world) {
     if (cam) {
         const Rect view = cam->viewRect();
         for (SpriteRenderer* r : liveRenderers())
-            if (&r->world() == &world && r->isActiveAndEnabled() && drawable(*r) && overlaps(view, r->bounds()))
+            if (&r->world() == &world && r->isActiveAndEnabled() && drawable(*r) &&
+                overlaps(view, boundsStillValid ? r->frameBounds_ : r->bounds()))
                 drawn_.push_back(r);
         // Serials are unique, so the order is total and std::sort is stable enough.
         std::sort(drawn_.begin(), drawn_.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
@@ -290,14 +298,18 @@ void RenderSystem::render(World& world) {
         const Vec2 camRight = planeRight(cam->transform());
         const float camAngle = std::atan2(camRight.y, camRight.x) * kRad2Deg;
         const float k = cam->pixelsPerUnit();
+        // worldToScreenPoint, with the camera's part worked out once.
+        const Vec3 camAt = cam->transform().position();
+        const Vec2 half = cam->screenSize() * 0.5f;
         for (SpriteRenderer* r : drawn_) {
             const Transform& t = r->transform();
             const Sprite& s = *r->sprite;
             const Vec3 scale = t.lossyScale();
             const Vec2 right = planeRight(t);
-            const Vec3 at = cam->worldToScreenPoint(t.position());
+            const Vec3 p = t.position();
+            const Vec2 d = rotate({p.x - camAt.x, p.y - camAt.y}, {camRight.x, -camRight.y});
             Quad q;
-            q.position = {at.x, at.y};
+            q.position = {half.x + d.x * k, half.y + d.y * k};
             q.size = s.worldSize() * k;
             q.size = {q.size.x * std::abs(scale.x), q.size.y * std::abs(scale.y)};
             q.pivot = s.pivot;
@@ -305,6 +317,9 @@ void RenderSystem::render(World& world) {
             q.color = r->color;
             q.flipX = r->flipX != (scale.x < 0);
             q.flipY = r->flipY != (scale.y < 0);
+            q.steady = q.angle == r->lastAngle_ && q.size == r->lastSize_;
+            r->lastAngle_ = q.angle;
+            r->lastSize_ = q.size;
             device.drawSprite(s, q);
         }
     }

@@ -41,6 +41,14 @@ TEST(SdlDevice, PlacesQuadsInLowerLeftScreenSpace) {
         // picture's left-to-right now runs bottom to top.
         {"turned", {{100, 50}, {20, 10}, {0, 0}, 90},
          {{{95, 52}, kRed}, {{95, 67}, kBlue}, {{105, 60}, kBlack}}},
+        // Steady turned quads come from a prepared turned copy on the
+        // software renderer; they must land in the same place.
+        {"turned, steady", {{100, 50}, {20, 10}, {0, 0}, 90, Color::white(), false, false, true},
+         {{{95, 52}, kRed}, {{95, 67}, kBlue}, {{105, 60}, kBlack}, {{89, 60}, kBlack}}},
+        {"turned, steady, flipped and tinted", {{100, 50}, {20, 10}, {0, 0}, 90, {0, 1, 1, 1}, true, false, true},
+         {{{95, 32}, kBlue}, {{95, 47}, kBlack}, {{95, 55}, kBlack}}},
+        {"half turn about the centre, steady", {{100, 50}, {20, 10}, {0.5f, 0.5f}, 180, Color::white(), false, false, true},
+         {{{93, 50}, kBlue}, {{107, 50}, kRed}}},
         {"tinted", {{50, 30}, {20, 10}, {0, 0}, 0, {0, 1, 1, 1}},
          {{{52, 35}, kBlack}, {{67, 35}, kBlue}}},
     };
