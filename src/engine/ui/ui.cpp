@@ -281,6 +281,15 @@ void UiDrawContext::drawLocalRect(const Transform& t, const Rect& local, const T
     q.angle = std::atan2(ex.y, ex.x) * kRad2Deg;
     q.flipY = ex.x * ey.y - ex.y * ey.x < 0;  // a mirrored transform
     q.color = c;
+    if (std::fabs(q.angle) < 0.01f && !q.flipY) {
+        // Upright quads get whole-pixel edges, so the pieces of a sliced
+        // image meet without seams.
+        float x0 = std::round(p0.x), x1 = std::round(p1.x), y0 = std::round(p0.y), y1 = std::round(p3.y);
+        if (x1 <= x0 || y1 <= y0) return;
+        q.angle = 0;
+        q.size = {x1 - x0, y1 - y0};
+        q.position = {(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
+    }
     device.drawTexture(tex, src, q);
 }
 
@@ -295,7 +304,7 @@ void Image::drawUi(const UiDrawContext& ctx) {
     Rect r = rectTransform().rect();
     Color c = drawColor();
     const Transform& t = transform();
-    switch (type) {
+    switch (imageType) {
         case ImageType::Simple:
             if (preserveAspect && s && src.width > 0 && src.height > 0 && r.width > 0 && r.height > 0) {
                 float k = std::min(r.width / src.width, r.height / src.height);
@@ -334,7 +343,7 @@ CLAMBER_COMPONENT(Image, "Image") {
     type.field("color", inherited<Image>(&Image::color))
         .field("raycastTarget", inherited<Image>(&Image::raycastTarget))
         .field("sprite", &Image::sprite)
-        .field("imageType", &Image::type)  // "type" names the component itself
+        .field("imageType", &Image::imageType)  // "type" names the component itself
         .field("fillAmount", &Image::fillAmount)
         .field("preserveAspect", &Image::preserveAspect)
         .op("SetNativeSize", &Image::setNativeSize);

@@ -243,7 +243,7 @@ struct EnumNames<ImageType> {
 class Image : public Graphic {
 public:
     std::shared_ptr<Sprite> sprite;
-    ImageType type = ImageType::Simple;
+    ImageType imageType = ImageType::Simple;  // "imageType" in content ("type" names the component)
     float fillAmount = 1;         // Filled: the shown share, left to right
     bool preserveAspect = false;  // Simple: fit the sprite inside, centred
 
