@@ -166,9 +166,9 @@ SDL_Surface* rasterise(const Font& font, std::string_view text, int px, int outl
 void Text::drawUi(const UiDrawContext& ctx) {
     if (text_.empty()) return;
     const Font& f = fontRef();
-    const Transform& t = transform();
+    const ScreenMap t = ctx.map(transform());
     // Screen pixels per canvas unit where the label is.
-    float ppu = (ctx.toScreen(t.transformPoint({1, 0, 0})) - ctx.toScreen(t.transformPoint({0, 0, 0}))).length();
+    float ppu = t.ex.length();
     if (ppu <= 1e-4f) return;
     int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu)), 1, 1024);
     int opx = outline ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;

@@ -236,12 +236,16 @@ void Canvas::rootCanvases(const World& world, std::vector<Canvas*>& out) {
     for (Canvas* c : canvasList())
         if (&c->world() == &world && c->alive() && c->isActiveAndEnabled() && c->isRootCanvas())
             out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    auto before = [](const Canvas* a, const Canvas* b) {
         int ra = modeRank(a->renderMode), rb = modeRank(b->renderMode);
         if (ra != rb) return ra < rb;
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->serial_ < b->serial_;
-    });
+    };
+    // An insertion sort: a handful of canvases, and no buffer to allocate
+    // every frame as std::stable_sort would.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 CLAMBER_COMPONENT(Canvas, "Canvas") {
@@ -267,12 +271,17 @@ const Texture& whiteTexture() {
     return *tex;
 }
 
-void UiDrawContext::drawLocalRect(const Transform& t, const Rect& local, const Texture& tex, const Rect& src,
+ScreenMap UiDrawContext::map(const Transform& t) const {
+    Vec2 o = toScreen(t.transformPoint({0, 0, 0}));
+    return {o, toScreen(t.transformPoint({1, 0, 0})) - o, toScreen(t.transformPoint({0, 1, 0})) - o};
+}
+
+void UiDrawContext::drawLocalRect(const ScreenMap& m, const Rect& local, const Texture& tex, const Rect& src,
                                   Color c) const {
     if (local.width == 0 || local.height == 0 || c.a <= 0) return;
-    Vec2 p0 = toScreen(t.transformPoint({local.x, local.y, 0}));
-    Vec2 p1 = toScreen(t.transformPoint({local.x + local.width, local.y, 0}));
-    Vec2 p3 = toScreen(t.transformPoint({local.x, local.y + local.height, 0}));
+    Vec2 p0 = m.at(local.x, local.y);
+    Vec2 p1 = m.at(local.x + local.width, local.y);
+    Vec2 p3 = m.at(local.x, local.y + local.height);
     Vec2 ex = p1 - p0, ey = p3 - p0;
     Quad q;
     q.size = {ex.length(), ey.length()};
@@ -303,7 +312,7 @@ void Image::drawUi(const UiDrawContext& ctx) {
     Rect src = s && s->texture ? s->rect : Rect{0, 0, 1, 1};
     Rect r = rectTransform().rect();
     Color c = drawColor();
-    const Transform& t = transform();
+    const ScreenMap t = ctx.map(transform());
     switch (imageType) {
         case ImageType::Simple:
             if (preserveAspect && s && src.width > 0 && src.height > 0 && r.width > 0 && r.height > 0) {

@@ -194,15 +194,25 @@ private:
 
 // --- graphics ---
 
+// A transform's local plane on the screen: screen = origin + x * ex + y * ey
+// (exact, since canvases and cameras map affinely).
+struct ScreenMap {
+    Vec2 origin, ex, ey;
+    Vec2 at(float x, float y) const { return origin + ex * x + ey * y; }
+};
+
 // What a canvas hands to each element it draws.
 struct UiDrawContext {
     RenderDevice& device;
     const Canvas& canvas;
     const Camera* camera;  // null: world positions are screen pixels
     Vec2 toScreen(Vec3 world) const { return uiWorldToScreenPoint(camera, world).xy(); }
-    // Draws a region of a texture over a local rectangle of a transform.
-    void drawLocalRect(const Transform& t, const Rect& local, const Texture& tex, const Rect& src,
-                       Color c) const;
+    ScreenMap map(const Transform& t) const;
+    // Draws a region of a texture over a local rectangle.
+    void drawLocalRect(const ScreenMap& m, const Rect& local, const Texture& tex, const Rect& src, Color c) const;
+    void drawLocalRect(const Transform& t, const Rect& local, const Texture& tex, const Rect& src, Color c) const {
+        drawLocalRect(map(t), local, tex, src, c);
+    }
 };
 
 // Something a canvas draws: graphics and UI particle systems.
