@@ -111,6 +111,8 @@ Mix_Chunk* AudioClip::chunk() const {
     if (!chunk_) {
         chunkFailed_ = true;
         logWarning("audio: cannot decode " + path_ + ": " + Mix_GetError());
+    } else {
+        std::vector<uint8_t>().swap(bytes_);  // the mixer holds its own decoded copy now
     }
     return chunk_;
 }
