@@ -50,10 +50,14 @@ TEST_F(GalleryShot, EveryWidgetShows) {
     if (!std::filesystem::exists(exe)) GTEST_SKIP() << "no game executable at " << exe;
     auto dir = std::filesystem::temp_directory_path() / ("clamber_gallery_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    // The persistent loading canvas opens on the start screen's picture,
+    // which would cover the gallery: run on a copy of the content without it.
+    std::filesystem::copy(kContent, dir / "content", std::filesystem::copy_options::recursive);
+    std::filesystem::remove(dir / "content/resources/GlobalInitialize/LoadIngCanvas.json");
     std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLAMBER_RENDERER=software " +
                       "CLAMBER_SCREENSHOT=shot.png CLAMBER_SCREENSHOT_FRAME=10 timeout 120 " +
                       "xvfb-run -a -s '-screen 0 1280x720x24' '" + exe.string() +
-                      "' --scene gallery --frames 12 --data-dir '" + dir.string() + "' > run.log 2>&1";
+                      "' --scene gallery --frames 12 --content content --data-dir '" + dir.string() + "' > run.log 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_EQ(rc, 0) << cmd;
     World w{{dir}};
