@@ -54,6 +54,9 @@
 //   leaves the world (disabled, object deactivated or destroyed, its body
 //   disabled) every pair whose begin was delivered gets its end or exit at
 //   once (during delivery: after the reports already under way).
+//   A collider entering the world, or static geometry moved by code, wakes
+//   the sleeping bodies it overlaps, so a trigger switched on around a
+//   resting body sees it.
 //
 // Joints
 //   A joint's Box2D joint exists while the component is enabled on an active
@@ -507,6 +510,7 @@ private:
     void attachPending();
     bool attach(Collider& c);
     void detach(Collider& c, bool report = true);
+    void wakeAround(Collider& c);
     void refreshCollidersUnder(Object& root);
     void addForce(ConstantForce2D& f);
     void removeForce(ConstantForce2D& f);

@@ -179,6 +179,7 @@ void PhysicsWorld::syncTransforms() {
         Collider* c = e.c;
         if (c->ownBody_ && e.t->lossyScale() == c->builtScale_) {
             c->ownBody_->SetTransform(toB2(e.t->position().xy()), zAngleRad(e.t->rotation()));
+            wakeAround(*c);
         } else {
             rebuild.push_back(c);
         }
@@ -404,7 +405,31 @@ bool PhysicsWorld::attach(Collider& c) {
         c.fixtures_.push_back(body->CreateFixture(&fd));
     }
     if (rb) rb->applyMass();
+    wakeAround(c);
     return true;
+}
+
+void PhysicsWorld::wakeAround(Collider& c) {
+    // Box2D leaves sleeping bodies asleep when a shape appears or moves
+    // onto them, and a sleeping pair never starts touching: a trigger
+    // switched on around a resting body would not see it.
+    struct Waker : b2QueryCallback {
+        b2Body* self = nullptr;
+        bool ReportFixture(b2Fixture* f) override {
+            b2Body* b = f->GetBody();
+            if (b != self && b->GetType() != b2_staticBody && !b->IsAwake()) b->SetAwake(true);
+            return true;
+        }
+    } waker;
+    for (b2Fixture* f : c.fixtures_) {
+        waker.self = f->GetBody();
+        const b2Shape* shape = f->GetShape();
+        for (int32 i = 0; i < shape->GetChildCount(); ++i) {
+            b2AABB box;
+            shape->ComputeAABB(&box, f->GetBody()->GetTransform(), i);
+            b2_->QueryAABB(&waker, box);
+        }
+    }
 }
 
 void PhysicsWorld::detach(Collider& c, bool report) {

@@ -253,6 +253,24 @@ TEST_F(ReportTest, SwitchingTheBodyTypeKeepsTouchingPairsUnlessTheyCannotTouch) 
     EXPECT_EQ(log->count("end"), 1);
 }
 
+TEST_F(ReportTest, ATriggerSwitchedOnAroundARestingBodySeesIt) {
+    Object* ground = make("ground", {0, -0.5f});
+    box(ground, {10, 1});
+    Object* crate = make("crate", {0, 0.5f});
+    Rigidbody2D* rb = body(crate);
+    box(crate);
+    step(100);
+    ASSERT_FALSE(rb->isAwake());
+    Object* flag = make("flag", {0, 0.5f});
+    BoxCollider2D* area = box(flag, {2, 2}, true);
+    area->setEnabled(false);
+    Recorder* log = recorder(flag);
+    step();
+    area->setEnabled(true);
+    step(2);
+    EXPECT_EQ(log->count("enter"), 1);
+}
+
 // Crates tumbling over pegs twice, in two worlds: the same positions bit for
 // bit and the same reports in the same order.
 TEST_F(ReportTest, TheSameRunGivesTheSameStateAndReports) {
