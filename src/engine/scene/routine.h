@@ -16,6 +16,10 @@
 //   wait::endOfFrame()         the end of this frame, after rendering
 //   wait::until(pred)          the first frame on which pred() is true
 //   co_await otherRoutine()    runs a nested routine to its end
+// With g++ 12, give wait::until a lambda that captures only references or
+// plain values, or name the awaiter first (auto w = wait::until(f); co_await w;):
+// a temporary holding a non-trivial capture in a co_await expression is
+// destroyed twice by that compiler.
 // A routine belongs to the component that started it and ends with it (and
 // when its object is deactivated); stopAllRoutines ends them at once.
 #pragma once

@@ -19,7 +19,10 @@ Routine VideoPlayerCtr::playGuide() {
     auto ended = std::make_shared<bool>(false);  // outlives this routine if it is stopped
     player->play([ended] { *ended = true; });
     // The player has the screen until the clip ends or is cancelled.
-    co_await wait::until([ended] { return *ended; });
+    // A named awaiter: g++ 12 destroys a temporary with a non-trivial capture
+    // in a co_await expression twice.
+    WaitAwaiter untilEnded = wait::until([ended] { return *ended; });
+    co_await untilEnded;
     co_await wait::endOfFrame();
     finished_ = true;
     PlayCGCallBack();
