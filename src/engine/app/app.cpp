@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/app/scenario.h"
+#include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
@@ -345,6 +346,7 @@ int appMain(int argc, char** argv) {
         // No window, no sound card: SDL's dummy drivers keep every call safe.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        AudioDevice::instance().setEnabled(false);  // sources keep their state, silently
     }
     return runApp(opt);
 }
