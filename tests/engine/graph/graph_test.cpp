@@ -1,6 +1,7 @@
 #include "engine/graph/graph.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -59,7 +60,7 @@ CLAMBER_NODE(FlavourNode, "Test", "Flavour", "An unregistered enumeration");
 class GraphTest : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("clamber_graph_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                ("clamber_graph_" + std::to_string(::getpid()) +
                                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         std::filesystem::create_directories(dir / "signals");

@@ -1,6 +1,7 @@
 #include "engine/graph/signal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,8 +104,10 @@ TEST(SignalChannel, AConnectionMayOutliveItsChannel) {
 
 class SignalContent : public ::testing::Test {
 protected:
+    // One folder per test: CTest runs the tests of this program side by side.
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("clamber_signal_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                ("clamber_signal_" + std::to_string(::getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir / "signals"); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / "signals" / name) << text; }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -131,7 +132,7 @@ TEST(ContentPaths, NoPathLeavesTheContentFolder) {
 }
 
 TEST(ContentJson, ParseErrorNamesTheFile) {
-    auto dir = std::filesystem::temp_directory_path() / "clamber_content_json";
+    auto dir = std::filesystem::temp_directory_path() / ("clamber_content_json_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "bad.json") << "{\"objects\": [ }"; }
     Assets assets({dir});

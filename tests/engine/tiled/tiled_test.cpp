@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -106,7 +107,7 @@ TEST(TiledTest, ErrorsNameMapObjectAndProperty) {
 
 TEST(TiledTest, ASceneCombinesItsMapWithItsOwnObjects) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "clamber_tiled_scene";
+    fs::path dir = fs::temp_directory_path() / ("clamber_tiled_scene_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "maps");
     fs::create_directories(dir / "templates");
