@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "engine/app/scenario.h"
 #include "engine/audio/audio.h"
@@ -63,61 +61,6 @@ public:
     }
     bool pumpEvents(World&) override { return true; }
     double present(World&) override { return 1.0 / 60.0; }
-};
-
-// A plain window until the render facility installs its own back end.
-class PlainWindowBackend : public Backend {
-public:
-    bool start(World&) override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            logError(std::string("cannot open a window: ") + SDL_GetError());
-            return false;
-        }
-        window_ = SDL_CreateWindow("Clamber", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                   SDL_WINDOW_RESIZABLE);
-        if (!window_) {
-            logError(std::string("cannot open a window: ") + SDL_GetError());
-            return false;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-        last_ = std::chrono::steady_clock::now();
-        return true;
-    }
-    bool pumpEvents(World&) override {
-        SDL_Event e;
-        bool open = true;
-        while (SDL_PollEvent(&e))
-            if (e.type == SDL_QUIT) open = false;
-        return open;
-    }
-    double present(World& world) override {
-        if (renderer_) {
-            SDL_SetRenderDrawColor(renderer_, 30, 34, 48, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderPresent(renderer_);
-        }
-        int fps = world.time().targetFrameRate;
-        auto now = std::chrono::steady_clock::now();
-        if (fps > 0) {
-            auto frame = std::chrono::duration<double>(1.0 / fps);
-            auto due = last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
-            if (due > now) std::this_thread::sleep_until(due);
-            now = std::chrono::steady_clock::now();
-        }
-        double dt = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-        return dt;
-    }
-    void stop(World&) override {
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::chrono::steady_clock::time_point last_;
 };
 
 nlohmann::json dumpObject(Object& o) {
@@ -230,8 +173,7 @@ std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<Headles
 void setWindowedBackendFactory(BackendFactory f) { windowedFactory() = std::move(f); }
 
 std::unique_ptr<Backend> makeWindowedBackend() {
-    if (windowedFactory()) return windowedFactory()();
-    return std::make_unique<PlainWindowBackend>();
+    return windowedFactory() ? windowedFactory()() : nullptr;
 }
 
 void addAppTool(std::string option, int argCount, AppTool tool) {
@@ -289,6 +231,10 @@ int runApp(const AppOptions& opt) {
     }
 
     std::unique_ptr<Backend> backend = opt.headless ? makeHeadlessBackend() : makeWindowedBackend();
+    if (!backend) {
+        logError("this build has no windowed back end; run with --headless");
+        return 1;
+    }
     if (!backend->start(world)) return 1;
 
     int sceneIndex = 0;

@@ -60,7 +60,8 @@ public:
     virtual void stop(World& world) { (void)world; }
 };
 std::unique_ptr<Backend> makeHeadlessBackend();
-// The windowed back end; replaceable by the render facility.
+// The windowed back end, installed by the render facility (SDL); null
+// without one.
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;
 void setWindowedBackendFactory(BackendFactory f);
 std::unique_ptr<Backend> makeWindowedBackend();

@@ -49,8 +49,8 @@ class Routine {
 public:
     struct promise_type {
         Wait wait;
-        bool waitArmed = false;  // deadline computed for the current wait
-        double deadline = 0;
+        double deadline = 0;        // of the current wait, set when it begins
+        uint64_t armedFrame = 0;    // the frame the current wait began on
         std::coroutine_handle<promise_type> child;  // nested routine being awaited
         std::coroutine_handle<promise_type> parent;
 
@@ -103,7 +103,6 @@ struct WaitAwaiter {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) noexcept {
         h.promise().wait = std::move(wait);
-        h.promise().waitArmed = false;
     }
     void await_resume() const noexcept {}
 };

@@ -102,6 +102,10 @@ void World::registerComponent(Component& c) {
         c.listed_ = true;
         updateList_.push_back(&c);
     }
+    bringUp(c);
+}
+
+void World::bringUp(Component& c) {
     if (c.destroying_ || !c.object_->activeInHierarchy()) return;
     if (!c.created_) {
         c.created_ = true;
@@ -125,11 +129,7 @@ void World::componentGoesDead(Component& c) {
 
 void World::componentEnabledChanged(Component& c) {
     if (c.enabled_) {
-        if (c.object_->activeInHierarchy() && !c.created_) {
-            c.created_ = true;
-            c.onCreate();
-        }
-        componentGoesLive(c);
+        bringUp(c);
     } else {
         componentGoesDead(c);
     }
@@ -137,15 +137,7 @@ void World::componentEnabledChanged(Component& c) {
 
 void World::objectActiveChanged(Object& o) {
     if (o.activeInHierarchy()) {
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Component& c = *o.components_[i];
-            if (c.destroying_) continue;
-            if (!c.created_) {
-                c.created_ = true;
-                c.onCreate();
-            }
-            componentGoesLive(c);
-        }
+        for (size_t i = 0; i < o.components_.size(); ++i) bringUp(*o.components_[i]);
     } else {
         for (size_t i = 0; i < o.components_.size(); ++i) {
             Component& c = *o.components_[i];
@@ -570,13 +562,12 @@ void World::stopAllRoutines(Component& owner) {
 }
 
 void World::armWait(Routine::promise_type& p) {
-    p.waitArmed = true;
     switch (p.wait.kind) {
         case WaitKind::GameTime: p.deadline = time_.time + p.wait.seconds; break;
         case WaitKind::RealTime: p.deadline = time_.realtimeSinceStartup + p.wait.seconds; break;
         default: p.deadline = 0; break;
     }
-    p.wait.seconds = static_cast<double>(time_.frameCount);  // the frame it was armed on
+    p.armedFrame = time_.frameCount;
 }
 
 bool World::stepRoutine(RoutineSlot& slot, bool endOfFrame) {
@@ -592,7 +583,7 @@ bool World::stepRoutine(RoutineSlot& slot, bool endOfFrame) {
         while (h.promise().child) h = h.promise().child;
         auto& p = h.promise();
         bool ready = false;
-        const bool laterFrame = static_cast<double>(time_.frameCount) > p.wait.seconds;
+        const bool laterFrame = time_.frameCount > p.armedFrame;
         switch (p.wait.kind) {
             case WaitKind::None: ready = true; break;
             case WaitKind::NextFrame: ready = !endOfFrame && laterFrame; break;

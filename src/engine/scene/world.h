@@ -221,6 +221,7 @@ private:
     void registerTree(Object& o);
     void activateTree(Object& o);
     void deactivateTree(Object& o);
+    void bringUp(Component& c);  // created (once) and live, if its object is active
     void componentGoesLive(Component& c);
     void componentGoesDead(Component& c);
     void reapObjects();

@@ -12,19 +12,10 @@ protected:
     void SetUp() override {
         PlayTest::SetUp();
         openScene(5);
-        Object* b = world->createObject("Body");
-        body = b->addComponent<BodyBhr>();
-        for (HandBhr** h : {&left, &right}) {
-            Object* o = world->createObject(h == &left ? "Left" : "Right", &b->transform());
-            *h = o->addComponent<HandBhr>();
-            (*h)->j = o->addComponent<HingeJoint2D>()->ref<HingeJoint2D>();
-            (*h)->j->setEnabled(false);
-            (*h)->bodyBhr = body->ref<BodyBhr>();
-        }
-        left->otherHand = right->ref<HandBhr>();
-        right->otherHand = left->ref<HandBhr>();
-        body->leftHandBhr = left->ref<HandBhr>();
-        body->rightHandBhr = right->ref<HandBhr>();
+        auto c = makeBareCharacter();
+        body = c.body;
+        left = c.left;
+        right = c.right;
         Object* w = world->createObject("Wall");
         w->setTag("Wall");
         wall = w->addComponent<BoxCollider2D>();

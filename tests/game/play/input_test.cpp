@@ -13,16 +13,10 @@ protected:
         PlayTest::SetUp();
         input().reset();
         openScene(5);
-        Object* b = world->createObject("Body");
-        body = b->addComponent<BodyBhr>();
-        for (HandBhr** h : {&left, &right}) {
-            Object* o = world->createObject(h == &left ? "Left" : "Right", &b->transform());
-            *h = o->addComponent<HandBhr>();
-            (*h)->j = o->addComponent<HingeJoint2D>()->ref<HingeJoint2D>();
-            (*h)->bodyBhr = body->ref<BodyBhr>();
-        }
-        body->leftHandBhr = left->ref<HandBhr>();
-        body->rightHandBhr = right->ref<HandBhr>();
+        auto c = makeBareCharacter();
+        body = c.body;
+        left = c.left;
+        right = c.right;
         pc = world->createObject("Controller")->addComponent<PlayerController>();
         pc->inputType = InputType::Keyboard;
         world->frame(0.02);

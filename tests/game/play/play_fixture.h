@@ -13,6 +13,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
 #include "game/core/game_data_manager.h"
+#include "game/play/body.h"
 
 namespace clamber {
 
@@ -39,6 +40,30 @@ protected:
     StringList& records() { return *data().getList("LevelRecords"); }
     void run(double seconds, double dt = 0.02) {
         for (double t = 0; t < seconds - 1e-9; t += dt) world->frame(dt);
+    }
+
+    // A character without the physics engine: a body and two hands whose
+    // grab joints are off; tests move the hands and report contacts by hand.
+    struct BareCharacter {
+        BodyBhr* body;
+        HandBhr* left;
+        HandBhr* right;
+    };
+    BareCharacter makeBareCharacter() {
+        Object* b = world->createObject("Body");
+        BareCharacter c{b->addComponent<BodyBhr>(), nullptr, nullptr};
+        for (HandBhr** h : {&c.left, &c.right}) {
+            Object* o = world->createObject(h == &c.left ? "Left" : "Right", &b->transform());
+            *h = o->addComponent<HandBhr>();
+            (*h)->j = o->addComponent<HingeJoint2D>()->ref<HingeJoint2D>();
+            (*h)->j->setEnabled(false);
+            (*h)->bodyBhr = c.body->ref<BodyBhr>();
+        }
+        c.left->otherHand = c.right->ref<HandBhr>();
+        c.right->otherHand = c.left->ref<HandBhr>();
+        c.body->leftHandBhr = c.left->ref<HandBhr>();
+        c.body->rightHandBhr = c.right->ref<HandBhr>();
+        return c;
     }
 
     std::unique_ptr<World> world;
