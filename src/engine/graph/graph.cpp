@@ -355,15 +355,7 @@ std::shared_ptr<GraphDef> GraphDef::fromJson(const json& j, const std::string& f
 }
 
 std::shared_ptr<GraphDef> AssetLoader<GraphDef>::load(Assets& assets, const std::string& path) {
-    json j;
-    try {
-        j = assets.readJson(path);
-    } catch (const ContentError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ContentError(path, "", "", e.what());
-    }
-    return GraphDef::fromJson(j, path, &assets);
+    return GraphDef::fromJson(assets.readJson(path), path, &assets);
 }
 
 // --- running graphs ---

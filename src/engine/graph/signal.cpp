@@ -146,15 +146,7 @@ std::shared_ptr<SignalChannel> AssetLoader<SignalChannel>::fromJson(const json& 
 }
 
 std::shared_ptr<SignalChannel> AssetLoader<SignalChannel>::load(Assets& assets, const std::string& path) {
-    json j;
-    try {
-        j = assets.readJson(path);
-    } catch (const ContentError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ContentError(path, "", "", e.what());
-    }
-    return fromJson(j, path);
+    return fromJson(assets.readJson(path), path);
 }
 
 }  // namespace clamber

@@ -15,124 +15,121 @@ static const bool kClipAssets = [] {
     return true;
 }();
 
-class PlayLoopSoundNode : public FlowControlNode {
+// The action shape: value inputs, then "Out" and "In". When "In" fires and a
+// manager is live the action runs; it returns false to stop the flow there.
+class AudioActionNode : public FlowControlNode {
+protected:
+    void addAction(std::function<bool(AudioManager&)> act) {
+        out_ = &addFlowOutput("Out");
+        addFlowInput("In", [this, act = std::move(act)](Flow f) {
+            if (AudioManager* m = AudioManager::Instance(); m && !act(*m)) return;
+            out_->call(f);
+        });
+    }
+
+    // A looping sound without an id is refused.
+    bool hasLoopId(const std::string& id) const {
+        if (id.empty()) logError(describe() + ": a looping sound needs an id");
+        return !id.empty();
+    }
+
+private:
+    FlowOutPort* out_ = nullptr;
+};
+
+class PlayLoopSoundNode : public AudioActionNode {
 public:
     void registerPorts() override {
         id_ = addValueInput<std::string>("id");
         clip_ = addValueInput<std::shared_ptr<AudioClip>>("AudioClip");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) {
-                std::string id = id_.value();
-                std::shared_ptr<AudioClip> clip = clip_.value();
-                // A looping sound without an id is refused; the flow stops here.
-                if (id.empty()) {
-                    logError(describe() + ": a looping sound needs an id");
-                    return;
-                }
-                m->PlayLoopSound(id, clip);
-            }
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            std::string id = id_.value();
+            std::shared_ptr<AudioClip> clip = clip_.value();
+            if (!hasLoopId(id)) return false;
+            m.PlayLoopSound(id, clip);
+            return true;
         });
     }
 
 private:
     ValueIn<std::string> id_;
     ClipIn clip_;
-    FlowOutPort* out_ = nullptr;
 };
 
-class PlayMusicNode : public FlowControlNode {
+class PlayMusicNode : public AudioActionNode {
 public:
     void registerPorts() override {
         clip_ = addValueInput<std::shared_ptr<AudioClip>>("AudioClip");
         fade_ = addValueInput<float>("FadeSeconds");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) {
-                std::shared_ptr<AudioClip> clip = clip_.value();
-                float fade = fade_.value();
-                m->PlayMusic(clip, fade);
-            }
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            std::shared_ptr<AudioClip> clip = clip_.value();
+            float fade = fade_.value();
+            m.PlayMusic(clip, fade);
+            return true;
         });
     }
 
 private:
     ClipIn clip_;
     ValueIn<float> fade_;
-    FlowOutPort* out_ = nullptr;
 };
 
-class PlaySoundNode : public FlowControlNode {
+class PlaySoundNode : public AudioActionNode {
 public:
     void registerPorts() override {
         clip_ = addValueInput<std::shared_ptr<AudioClip>>("AudioClip");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) m->PlaySound(clip_.value());
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            m.PlaySound(clip_.value());
+            return true;
         });
     }
 
 private:
     ClipIn clip_;
-    FlowOutPort* out_ = nullptr;
 };
 
-class StopLoopSoundNode : public FlowControlNode {
+class StopLoopSoundNode : public AudioActionNode {
 public:
     void registerPorts() override {
         id_ = addValueInput<std::string>("id");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) {
-                std::string id = id_.value();
-                if (id.empty()) {
-                    logError(describe() + ": a looping sound needs an id");
-                    return;
-                }
-                m->StopLoopSound(id);
-            }
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            std::string id = id_.value();
+            if (!hasLoopId(id)) return false;
+            m.StopLoopSound(id);
+            return true;
         });
     }
 
 private:
     ValueIn<std::string> id_;
-    FlowOutPort* out_ = nullptr;
 };
 
-class MuteMusicNode : public FlowControlNode {
+class MuteMusicNode : public AudioActionNode {
 public:
     void registerPorts() override {
         mute_ = addValueInput<bool>("Mute");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) m->MusicMute(mute_.value());
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            m.MusicMute(mute_.value());
+            return true;
         });
     }
 
 private:
     ValueIn<bool> mute_;
-    FlowOutPort* out_ = nullptr;
 };
 
-class MuteSoundNode : public FlowControlNode {
+class MuteSoundNode : public AudioActionNode {
 public:
     void registerPorts() override {
         mute_ = addValueInput<bool>("Mute");
-        out_ = &addFlowOutput("Out");
-        addFlowInput("In", [this](Flow f) {
-            if (AudioManager* m = AudioManager::Instance()) m->SoundMute(mute_.value());
-            out_->call(f);
+        addAction([this](AudioManager& m) {
+            m.SoundMute(mute_.value());
+            return true;
         });
     }
 
 private:
     ValueIn<bool> mute_;
-    FlowOutPort* out_ = nullptr;
 };
 
 // Reads the music sources' mute, as its name says.
