@@ -45,35 +45,23 @@ def outline(color, width):
     return {"color": color, "width": width}
 
 
+def shape(desc, **optional):
+    """desc with the optional keys that were given, in the order given."""
+    desc.update((k, v) for k, v in optional.items() if v is not None)
+    return desc
+
+
 def rbox(w, h, r, fill=None, line=None, border=None):
-    d = {"shape": "roundedBox", "size": [w, h], "radius": r}
-    if fill is not None:
-        d["fill"] = fill
-    if line is not None:
-        d["outline"] = line
-    if border is not None:
-        d["border"] = border
-    return d
+    return shape({"shape": "roundedBox", "size": [w, h], "radius": r}, fill=fill, outline=line, border=border)
 
 
 def circle(w, h=None, fill=None, line=None):
-    d = {"shape": "circle", "size": [w, h or w]}
-    if fill is not None:
-        d["fill"] = fill
-    if line is not None:
-        d["outline"] = line
-    return d
+    return shape({"shape": "circle", "size": [w, h or w]}, fill=fill, outline=line)
 
 
 def poly(w, h, points, fill=None, line=None, pivot=None):
-    d = {"shape": "polygon", "size": [w, h], "points": [[round(x, 2), round(y, 2)] for x, y in points]}
-    if fill is not None:
-        d["fill"] = fill
-    if line is not None:
-        d["outline"] = line
-    if pivot is not None:
-        d["pivot"] = pivot
-    return d
+    return shape({"shape": "polygon", "size": [w, h], "points": [[round(x, 2), round(y, 2)] for x, y in points]},
+                 fill=fill, outline=line, pivot=pivot)
 
 
 def heart_points(w, h, pad):
