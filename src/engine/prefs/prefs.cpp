@@ -32,6 +32,12 @@ public:
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
+    // Runs a statement that returns no rows (a write) and resets it.
+    bool runToEnd() const {
+        int rc = sqlite3_step(s_);
+        done();
+        return rc == SQLITE_DONE;
+    }
 
 private:
     sqlite3_stmt* s_ = nullptr;
@@ -160,9 +166,7 @@ bool PrefStore::setString(std::string_view key, std::string_view value) {
     const Stmt& s = db_->set;
     s.bindText(1, key);
     s.bindText(2, value);
-    int rc = sqlite3_step(s.get());
-    s.done();
-    return rc == SQLITE_DONE || fail("write of", key);
+    return s.runToEnd() || fail("write of", key);
 }
 
 bool PrefStore::setInt(std::string_view key, int value) {
@@ -170,26 +174,19 @@ bool PrefStore::setInt(std::string_view key, int value) {
     const Stmt& s = db_->set;
     s.bindText(1, key);
     sqlite3_bind_int64(s.get(), 2, value);
-    int rc = sqlite3_step(s.get());
-    s.done();
-    return rc == SQLITE_DONE || fail("write of", key);
+    return s.runToEnd() || fail("write of", key);
 }
 
 bool PrefStore::deleteKey(std::string_view key) {
     if (!db_) return fail("delete of", key);
     const Stmt& s = db_->del;
     s.bindText(1, key);
-    int rc = sqlite3_step(s.get());
-    s.done();
-    return rc == SQLITE_DONE || fail("delete of", key);
+    return s.runToEnd() || fail("delete of", key);
 }
 
 bool PrefStore::deleteAll() {
     if (!db_) return fail("delete of", "*");
-    const Stmt& s = db_->delAll;
-    int rc = sqlite3_step(s.get());
-    s.done();
-    return rc == SQLITE_DONE || fail("delete of", "*");
+    return db_->delAll.runToEnd() || fail("delete of", "*");
 }
 
 std::vector<PrefStore::Entry> PrefStore::entries() const {
