@@ -16,7 +16,7 @@ Ref<GameDataManager>& liveManager() {
     return s;
 }
 
-std::string twoDigits(int n) {
+std::string twoDigits(long long n) {
     std::string s = std::to_string(n);
     return n <= 9 ? "0" + s : s;
 }
@@ -74,19 +74,16 @@ void GameDataManager::SavePlayerData() {
     ++saveCount_;
 }
 
-void GameDataManager::ChangeEnergyCount(int num) {
+void GameDataManager::addAndSave(const char* variable, int num) {
     Blackboard* bb = board();
     if (!bb) return;
-    bb->set("Energy", bb->get<int>("Energy") + num);
+    bb->set(variable, bb->get<int>(variable) + num);
     SavePlayerData();
 }
 
-void GameDataManager::ChangeCoinCount(int num) {
-    Blackboard* bb = board();
-    if (!bb) return;
-    bb->set("CoinCount", bb->get<int>("CoinCount") + num);
-    SavePlayerData();
-}
+void GameDataManager::ChangeEnergyCount(int num) { addAndSave("Energy", num); }
+
+void GameDataManager::ChangeCoinCount(int num) { addAndSave("CoinCount", num); }
 
 void GameDataManager::CalcuStarCount() {
     Blackboard* bb = board();
@@ -127,8 +124,7 @@ std::string GameDataManager::MinutesSecondsText(int minutesFrom, int secondsFrom
     int minutes = std::max(0, minutesFrom / 60);
     // 64 bits: 60 * minutes cannot overflow, whatever the two readings are.
     long long seconds = std::max(0LL, static_cast<long long>(secondsFrom) - 60LL * minutes);
-    std::string s = seconds <= 9 ? "0" + std::to_string(seconds) : std::to_string(seconds);
-    return twoDigits(minutes) + ":" + s;
+    return twoDigits(minutes) + ":" + twoDigits(seconds);
 }
 
 std::string GameDataManager::ConvertTimes(int totalSeconds) { return MinutesSecondsText(totalSeconds, totalSeconds); }

@@ -99,6 +99,8 @@ public:
 private:
     // The lifecycle save.
     void SaveGameInfo();
+    // Adds num to the int variable and saves.
+    void addAndSave(const char* variable, int num);
     // The data blackboard, or null with an error logged once.
     Blackboard* board();
 
