@@ -106,35 +106,32 @@ float HingeJoint2D::jointSpeed() const {
 
 namespace {
 
-float restLength(b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB) {
-    return b2Distance(a->GetWorldPoint(toB2(anchorA)), b->GetWorldPoint(toB2(anchorB)));
-}
-
-}  // namespace
-
-b2Joint* DistanceJoint2D::build(b2World& w, b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB) {
-    if (autoConfigureDistance) distance = restLength(a, anchorA, b, anchorB);
+// Both joints are Box2D distance joints; they differ in the length range and
+// the spring. With autoConfigureDistance the distance is taken as built.
+b2DistanceJointDef distanceDef(b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB, bool collide, bool autoDistance,
+                               float& distance) {
     b2DistanceJointDef d;
     d.bodyA = a;
     d.bodyB = b;
     d.localAnchorA = toB2(anchorA);
     d.localAnchorB = toB2(anchorB);
-    d.collideConnected = enableCollision();
+    d.collideConnected = collide;
+    if (autoDistance) distance = b2Distance(a->GetWorldPoint(d.localAnchorA), b->GetWorldPoint(d.localAnchorB));
     d.length = std::max(distance, b2_linearSlop);
+    return d;
+}
+
+}  // namespace
+
+b2Joint* DistanceJoint2D::build(b2World& w, b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB) {
+    b2DistanceJointDef d = distanceDef(a, anchorA, b, anchorB, enableCollision(), autoConfigureDistance, distance);
     d.maxLength = d.length;
     d.minLength = maxDistanceOnly ? 0.0f : d.length;
     return w.CreateJoint(&d);
 }
 
 b2Joint* SpringJoint2D::build(b2World& w, b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB) {
-    if (autoConfigureDistance) distance = restLength(a, anchorA, b, anchorB);
-    b2DistanceJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = toB2(anchorA);
-    d.localAnchorB = toB2(anchorB);
-    d.collideConnected = enableCollision();
-    d.length = std::max(distance, b2_linearSlop);
+    b2DistanceJointDef d = distanceDef(a, anchorA, b, anchorB, enableCollision(), autoConfigureDistance, distance);
     d.minLength = 0;
     d.maxLength = FLT_MAX;
     b2LinearStiffness(d.stiffness, d.damping, frequency, dampingRatio, a, b);
@@ -160,6 +157,15 @@ void notNegative(const char* what, float v) {
     if (!(v >= 0)) throw FieldError(std::string(what) + " must not be negative");
 }
 
+// A float field that must not be negative.
+template <class T>
+void describeNotNegative(TypeBuilder<T>& type, const char* name, float T::*field) {
+    type.template setter<float>(name, [name, field](T& j, float v) {
+        notNegative(name, v);
+        j.*field = v;
+    });
+}
+
 }  // namespace
 
 CLAMBER_COMPONENT(HingeJoint2D, "HingeJoint2D") {
@@ -168,41 +174,23 @@ CLAMBER_COMPONENT(HingeJoint2D, "HingeJoint2D") {
         .field("lowerAngle", &HingeJoint2D::lowerAngle)
         .field("upperAngle", &HingeJoint2D::upperAngle)
         .field("useMotor", &HingeJoint2D::useMotor)
-        .field("motorSpeed", &HingeJoint2D::motorSpeed)
-        .setter<float>("maxMotorTorque", [](HingeJoint2D& j, float v) {
-            notNegative("maxMotorTorque", v);
-            j.maxMotorTorque = v;
-        });
+        .field("motorSpeed", &HingeJoint2D::motorSpeed);
+    describeNotNegative(type, "maxMotorTorque", &HingeJoint2D::maxMotorTorque);
 }
 
 CLAMBER_COMPONENT(DistanceJoint2D, "DistanceJoint2D") {
     describeJoint(type);
-    type.setter<float>("distance",
-                       [](DistanceJoint2D& j, float v) {
-                           notNegative("distance", v);
-                           j.distance = v;
-                       })
-        .field("autoConfigureDistance", &DistanceJoint2D::autoConfigureDistance)
+    describeNotNegative(type, "distance", &DistanceJoint2D::distance);
+    type.field("autoConfigureDistance", &DistanceJoint2D::autoConfigureDistance)
         .field("maxDistanceOnly", &DistanceJoint2D::maxDistanceOnly);
 }
 
 CLAMBER_COMPONENT(SpringJoint2D, "SpringJoint2D") {
     describeJoint(type);
-    type.setter<float>("distance",
-                       [](SpringJoint2D& j, float v) {
-                           notNegative("distance", v);
-                           j.distance = v;
-                       })
-        .field("autoConfigureDistance", &SpringJoint2D::autoConfigureDistance)
-        .setter<float>("frequency",
-                       [](SpringJoint2D& j, float v) {
-                           notNegative("frequency", v);
-                           j.frequency = v;
-                       })
-        .setter<float>("dampingRatio", [](SpringJoint2D& j, float v) {
-            notNegative("dampingRatio", v);
-            j.dampingRatio = v;
-        });
+    describeNotNegative(type, "distance", &SpringJoint2D::distance);
+    type.field("autoConfigureDistance", &SpringJoint2D::autoConfigureDistance);
+    describeNotNegative(type, "frequency", &SpringJoint2D::frequency);
+    describeNotNegative(type, "dampingRatio", &SpringJoint2D::dampingRatio);
 }
 
 }  // namespace clamber
