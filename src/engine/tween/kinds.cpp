@@ -390,6 +390,11 @@ std::unique_ptr<TweenBase> make(bool snapping, A&&... args) {
     return t;
 }
 
+// One axis of a transform property; masked() reads only that axis of the target.
+std::unique_ptr<TweenBase> axisTween(Transform& t, Prop p, uint8_t axis, float to, bool snap) {
+    return make<VecTween>(snap, t, p, axis, Vec3{to, to, to}, false);
+}
+
 }  // namespace
 
 // --- position ---
@@ -398,25 +403,25 @@ Tween Tweens::move(Transform& t, Vec3 to, float d, bool snap) {
     return add(make<VecTween>(snap, t, Prop::Position, kXYZ, to, false), d);
 }
 Tween Tweens::moveX(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::Position, kX, Vec3{to, 0, 0}, false), d);
+    return add(axisTween(t, Prop::Position, kX, to, snap), d);
 }
 Tween Tweens::moveY(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::Position, kY, Vec3{0, to, 0}, false), d);
+    return add(axisTween(t, Prop::Position, kY, to, snap), d);
 }
 Tween Tweens::moveZ(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::Position, kZ, Vec3{0, 0, to}, false), d);
+    return add(axisTween(t, Prop::Position, kZ, to, snap), d);
 }
 Tween Tweens::localMove(Transform& t, Vec3 to, float d, bool snap) {
     return add(make<VecTween>(snap, t, Prop::LocalPosition, kXYZ, to, false), d);
 }
 Tween Tweens::localMoveX(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::LocalPosition, kX, Vec3{to, 0, 0}, false), d);
+    return add(axisTween(t, Prop::LocalPosition, kX, to, snap), d);
 }
 Tween Tweens::localMoveY(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::LocalPosition, kY, Vec3{0, to, 0}, false), d);
+    return add(axisTween(t, Prop::LocalPosition, kY, to, snap), d);
 }
 Tween Tweens::localMoveZ(Transform& t, float to, float d, bool snap) {
-    return add(make<VecTween>(snap, t, Prop::LocalPosition, kZ, Vec3{0, 0, to}, false), d);
+    return add(axisTween(t, Prop::LocalPosition, kZ, to, snap), d);
 }
 Tween Tweens::blendableMoveBy(Transform& t, Vec3 by, float d, bool snap) {
     return add(make<VecTween>(snap, t, Prop::Position, kXYZ, by, true), d);
@@ -443,13 +448,13 @@ Tween Tweens::scale(Transform& t, Vec3 to, float d) {
     return add(make<VecTween>(false, t, Prop::LocalScale, kXYZ, to, false), d);
 }
 Tween Tweens::scaleX(Transform& t, float to, float d) {
-    return add(make<VecTween>(false, t, Prop::LocalScale, kX, Vec3{to, 0, 0}, false), d);
+    return add(axisTween(t, Prop::LocalScale, kX, to, false), d);
 }
 Tween Tweens::scaleY(Transform& t, float to, float d) {
-    return add(make<VecTween>(false, t, Prop::LocalScale, kY, Vec3{0, to, 0}, false), d);
+    return add(axisTween(t, Prop::LocalScale, kY, to, false), d);
 }
 Tween Tweens::scaleZ(Transform& t, float to, float d) {
-    return add(make<VecTween>(false, t, Prop::LocalScale, kZ, Vec3{0, 0, to}, false), d);
+    return add(axisTween(t, Prop::LocalScale, kZ, to, false), d);
 }
 
 // --- punch, shake, spiral ---
