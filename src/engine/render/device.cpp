@@ -12,6 +12,13 @@
 
 namespace clamber {
 
+Rect aspectFit(Vec2 picture, Vec2 screen) {
+    if (picture.x <= 0 || picture.y <= 0 || screen.x <= 0 || screen.y <= 0) return {};
+    float scale = std::min(screen.x / picture.x, screen.y / picture.y);
+    float w = picture.x * scale, h = picture.y * scale;
+    return {(screen.x - w) * 0.5f, (screen.y - h) * 0.5f, w, h};
+}
+
 // --- shapes made of the device's own calls ---
 
 void RenderDevice::drawTexture(const Texture& t, const Quad& q) {

@@ -157,6 +157,10 @@ struct Quad {
     bool steady = false;
 };
 
+// The largest rectangle of the picture's aspect that fits the screen,
+// centred; lower-left origin. Empty for an empty picture or screen.
+Rect aspectFit(Vec2 picture, Vec2 screen);
+
 // A corner of a triangle for drawTriangles: uv in 0..1 of the texture,
 // (0, 0) its top-left.
 struct Vertex {
@@ -318,16 +322,15 @@ private:
 class RenderSystem : public System {
 public:
     void render(World& world) override;
-    // Step 1 alone: visibility notifications (render() runs it first).
-    void updateVisibility(World& world);
+    // Step 1 alone: visibility notifications (render() runs it first);
+    // returns how many objects were notified.
+    size_t updateVisibility(World& world);
     // The renderers drawn by the last render(), in drawing order; valid
     // until the end of the frame.
     const std::vector<SpriteRenderer*>& drawnLastFrame() const { return drawn_; }
 
 private:
-    size_t updateVisibilityFor(World& world);  // returns the notifications sent
     std::vector<Camera*> cameras_;
-    std::vector<SpriteRenderer*> renderers_;
     std::vector<SpriteRenderer*> drawn_;
     std::vector<Rect> views_;
     std::vector<std::pair<Ref<Object>, bool>> changes_;  // object, became visible

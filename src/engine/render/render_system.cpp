@@ -211,9 +211,7 @@ SpriteRenderer::~SpriteRenderer() { removeFrom(liveRenderers(), this); }
 
 // --- the render step ---
 
-void RenderSystem::updateVisibility(World& world) { updateVisibilityFor(world); }
-
-size_t RenderSystem::updateVisibilityFor(World& world) {
+size_t RenderSystem::updateVisibility(World& world) {
     Camera::allCameras(world, cameras_);
     views_.clear();
     for (Camera* c : cameras_) views_.push_back(c->viewRect());
@@ -267,11 +265,12 @@ size_t RenderSystem::updateVisibilityFor(World& world) {
 void RenderSystem::render(World& world) {
     // Boxes from the visibility scan serve the culling below unless a
     // handler ran in between and may have moved something.
-    const bool boundsStillValid = updateVisibilityFor(world) == 0;
+    const bool boundsStillValid = updateVisibility(world) == 0;
     if (!hooks().running) settleHooks();
 
     RenderDevice& device = renderDevice();
-    Camera::allCameras(world, cameras_);
+    // The scan listed the cameras; a handler it called may have changed them.
+    if (!boundsStillValid) Camera::allCameras(world, cameras_);
     Camera* cam = Camera::main(world);
     if (!cam)
         for (Camera* c : cameras_)

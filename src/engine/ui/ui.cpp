@@ -315,10 +315,9 @@ void Image::drawUi(const UiDrawContext& ctx) {
     const ScreenMap t = ctx.map(transform());
     switch (imageType) {
         case ImageType::Simple:
-            if (preserveAspect && s && src.width > 0 && src.height > 0 && r.width > 0 && r.height > 0) {
-                float k = std::min(r.width / src.width, r.height / src.height);
-                Vec2 sz{src.width * k, src.height * k};
-                r = {r.x + (r.width - sz.x) * 0.5f, r.y + (r.height - sz.y) * 0.5f, sz.x, sz.y};
+            if (preserveAspect && s) {
+                Rect fit = aspectFit({src.width, src.height}, {r.width, r.height});
+                if (fit.width > 0) r = {r.x + fit.x, r.y + fit.y, fit.width, fit.height};
             }
             ctx.drawLocalRect(t, r, *tex, src, c);
             break;

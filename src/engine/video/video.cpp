@@ -13,13 +13,6 @@
 
 namespace clamber {
 
-Rect aspectFit(Vec2 picture, Vec2 screen) {
-    if (picture.x <= 0 || picture.y <= 0 || screen.x <= 0 || screen.y <= 0) return {};
-    float scale = std::min(screen.x / picture.x, screen.y / picture.y);
-    float w = picture.x * scale, h = picture.y * scale;
-    return {(screen.x - w) * 0.5f, (screen.y - h) * 0.5f, w, h};
-}
-
 // --- playback ---
 
 bool VideoPlayback::start(const std::filesystem::path& file) {

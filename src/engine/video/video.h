@@ -49,10 +49,6 @@
 
 namespace clamber {
 
-// The largest rectangle of the picture's aspect that fits the screen,
-// centred; screen pixels, lower-left origin. Empty for an empty picture.
-Rect aspectFit(Vec2 picture, Vec2 screen);
-
 // A clip played against a clock: which frame is showing at a time.
 // Frames are decoded one ahead; the showing frame is a texture that a
 // renderer uploads when its version changes.
