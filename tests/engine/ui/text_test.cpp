@@ -83,5 +83,34 @@ TEST_F(TextTest, WidgetsDrawWhereTheirRectanglesAre) {
     SDL_FreeSurface(surface);
 }
 
+TEST_F(TextTest, AnImageThatKeepsItsAspectIsCentredInItsRectangle) {
+    input().setScreenSize({480, 270});  // canvas scale 0.25
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 480, 270, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    auto device = makeSdlDevice(renderer);
+    Object* cv = canvas();
+    auto* img = image("Wide", cv, {0, 0}, {400, 400})->getComponent<Image>();
+    auto tex = Texture::create(20, 10);
+    SDL_FillRect(tex->surface(), nullptr, 0xFFFFFFFFu);
+    tex->markChanged();
+    img->sprite = Sprite::fromTexture(tex);
+    img->preserveAspect = true;
+    frame();
+    device->clear(Color::black());
+    drawCanvases(*device, world);
+    auto shot = device->readPixels();
+    ASSERT_NE(shot, nullptr);
+    auto at = [&](int x, int y) { return shot->pixelColor(x, shot->height() - 1 - y); };
+    // The rectangle is screen (190..290, 85..185); a 2:1 picture fills
+    // (190..290, 110..160) of it and leaves bands above and below.
+    EXPECT_EQ(at(240, 135), Color::white());
+    EXPECT_EQ(at(195, 115), Color::white());
+    EXPECT_EQ(at(240, 105), Color::black());
+    EXPECT_EQ(at(240, 165), Color::black());
+    device.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 }  // namespace clamber::test
