@@ -66,12 +66,22 @@ void PlayerController::onUpdate() {
             d = stick;
             anyHeld = true;
         }
-        if (!anyHeld && controlType == ControlType::SingleType) OnTouchUp();
+        // Keys steer while one is down; otherwise the joystick on the screen
+        // does (a mouse on desktop), so its direction is left alone.
+        InputLeftScreen* joystick = InputLeftScreen::S.get();
+        const bool joystickHeld = joystick && joystick->IsHeld();
+        if (!anyHeld && controlType == ControlType::SingleType && !joystickHeld) OnTouchUp();
         if (d != Vec2{} && controlType == ControlType::SingleType) OnTouchDown();
-        if (BodyBhr* body2 = BodyBhr::S.get()) {
-            if (HandBhr* l = body2->leftHandBhr.get()) l->moveDir = normalized(d);
-            if (HandBhr* r = body2->rightHandBhr.get()) r->moveDir = normalized(d);
+        if (anyHeld || keysSteered_) {
+            // On the frame the keys let go, the hands take the joystick's
+            // direction, or stop.
+            Vec2 dir = anyHeld ? normalized(d) : (joystickHeld ? joystick->dir : Vec2{});
+            if (BodyBhr* body2 = BodyBhr::S.get()) {
+                if (HandBhr* l = body2->leftHandBhr.get()) l->moveDir = dir;
+                if (HandBhr* r = body2->rightHandBhr.get()) r->moveDir = dir;
+            }
         }
+        keysSteered_ = anyHeld;
     }
     if (controlType == ControlType::PlayerType && input().getKeyDown(Key::K)) ReleaseTwoHand();
 }
@@ -164,6 +174,7 @@ void InputLeftScreen::onPointerDown(const PointerEventData& e) {
         if (inner) inner->setEnabled(true);
     }
     if (inner) inner->transform().setPosition({e.position.x, e.position.y, 0});
+    held_ = true;
 }
 
 void InputLeftScreen::onDrag(const PointerEventData& e) {
@@ -172,8 +183,11 @@ void InputLeftScreen::onDrag(const PointerEventData& e) {
     Vec3 base = outter->transform().position();
     Vec2 v = inner->transform().position().xy() - base.xy();
     dir = normalized(v);
-    if (v.sqrLength() > moveDistance * moveDistance && !outterMove) {
-        Vec2 rim = base.xy() + dir * moveDistance;
+    // moveDistance is in canvas units: on screen it scales with the canvas,
+    // so the knob keeps to its ring at every window size.
+    const float travel = moveDistance * outter->transform().lossyScale().x;
+    if (v.sqrLength() > travel * travel && !outterMove) {
+        Vec2 rim = base.xy() + dir * travel;
         inner->transform().setPosition({rim.x, rim.y, 0});
     }
     onJoystickMoveEvent.invoke();
@@ -182,6 +196,7 @@ void InputLeftScreen::onDrag(const PointerEventData& e) {
 }
 
 void InputLeftScreen::onPointerUp(const PointerEventData&) {
+    held_ = false;
     if (inner) inner->transform().setLocalPosition({0, 0, 0});
     dir = {};
     onJoystickMoveEvent.invoke();

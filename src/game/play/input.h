@@ -34,6 +34,9 @@ public:
 
     void onCreate() override;
     void onUpdate() override;
+
+private:
+    bool keysSteered_ = false;  // a direction key steered in the last frame
 };
 
 // The virtual joystick: a base ring and a knob that follows the finger.
@@ -43,7 +46,7 @@ public:
 
     Ref<Image> outter;
     Ref<Image> inner;
-    float moveDistance = 100;
+    float moveDistance = 100;  // the knob's travel in canvas units (scaled to the screen with the canvas)
     bool outterMove = false;
     bool showJoystick = true;
     Vec2 dir;
@@ -51,6 +54,8 @@ public:
 
     bool ShowJoystick() const { return showJoystick; }
     void ShowJoystick(bool show);
+    // A finger (or the mouse) is down on the joystick.
+    bool IsHeld() const { return held_; }
 
     void onCreate() override;
     void onStart() override;
@@ -59,6 +64,9 @@ public:
     void onDrag(const PointerEventData& e) override;
     bool useDragThreshold() const override { return false; }
     void onPointerUp(const PointerEventData& e) override;
+
+private:
+    bool held_ = false;
 };
 
 // The grab control and the tutorial hints of the first scenes.

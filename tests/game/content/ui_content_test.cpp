@@ -19,6 +19,8 @@
 #include "game/audio/audio_manager.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/play/game_manager.h"
+#include "engine/services/platform.h"
+#include "game/play/body.h"
 #include "game/play/input.h"
 
 namespace clamber {
@@ -178,24 +180,62 @@ TEST_F(UiContentTest, ControlsAreBoundToThePlayerController) {
     EXPECT_TRUE(pause.getComponent<Button>());
 }
 
-TEST_F(UiContentTest, JoystickDragKeepsTheKnobOnTheRing) {
+TEST_F(UiContentTest, JoystickDragKeepsTheKnobOnTheRingAtEveryScreenSize) {
+    const Vec2 screens[] = {{1920, 1080}, {960, 540}, {2560, 1440}, {2340, 1080}, {800, 1280}};
+    for (Vec2 screen : screens) {
+        input().setScreenSize(screen);
+        openLevel(3);
+        InputLeftScreen* stick = InputLeftScreen::S.get();
+        ASSERT_TRUE(stick);
+        const Vec2 base = stick->outter->transform().position().xy();
+        const float scale = stick->outter->transform().lossyScale().x;
+        input().pointerDown(1, base);
+        run(1.0 / 60);
+        input().pointerMove(1, base + Vec2{0, screen.y});
+        run(1.0 / 60);
+        EXPECT_NEAR(stick->dir.y, 1, 1e-4);
+        const Vec2 knob = stick->inner->transform().position().xy();
+        EXPECT_NEAR((knob - base).length(), stick->moveDistance * scale, 0.5) << screen.x << "x" << screen.y;
+        // The knob stays inside the drawn ring.
+        std::array<Vec3, 4> ring;
+        rectOf(stick->outter->object()).worldCorners(ring);
+        EXPECT_LE((knob - base).length(), (ring[2].x - ring[0].x) / 2) << screen.x << "x" << screen.y;
+        input().pointerUp(1, base + Vec2{0, screen.y});
+        run(1.0 / 60);
+        EXPECT_EQ(stick->dir, Vec2{});
+        EXPECT_NEAR((stick->inner->transform().position().xy() - base).length(), 0, 0.01);
+    }
+    input().setScreenSize({1920, 1080});
+}
+
+TEST_F(UiContentTest, TheMouseOnTheJoystickPushesTheHandsOnTheDesktop) {
+    overrideRuntimePlatform(RuntimePlatform::Desktop);
     openLevel(3);
+    Object* character = world->instantiate("templates/player/skin00.json", Vec3{0, 0, 0});
+    ASSERT_TRUE(character && BodyBhr::S);
+    run(2.0 / 60);
+    HandBhr* hands[] = {BodyBhr::S->leftHandBhr.get(), BodyBhr::S->rightHandBhr.get()};
     InputLeftScreen* stick = InputLeftScreen::S.get();
-    ASSERT_TRUE(stick);
     const Vec2 base = stick->outter->transform().position().xy();
-    input().pointerDown(1, base);
+    input().pointerDown(0, base);
     run(1.0 / 60);
-    input().pointerMove(1, base + Vec2{400, 0});
+    input().pointerMove(0, base + Vec2{300, 0});
+    run(10.0 / 60);  // the keyboard's frames in between leave the direction alone
+    for (HandBhr* h : hands) {
+        EXPECT_EQ(h->moveDir, (Vec2{1, 0}));
+        EXPECT_GT(h->force->force.x, 0);
+    }
+    // A key takes over while it is down, and gives the hands back to the
+    // joystick when it comes up.
+    input().keyDown(Key::W);
     run(1.0 / 60);
-    EXPECT_NEAR(stick->dir.x, 1, 1e-4);
-    const Vec2 knob = stick->inner->transform().position().xy();
-    EXPECT_NEAR((knob - base).length(), stick->moveDistance, 0.5);
-    // The knob stays inside the drawn ring.
-    EXPECT_LE(stick->moveDistance, rectOf(stick->outter->object()).size().x / 2);
-    input().pointerUp(1, base + Vec2{400, 0});
+    EXPECT_EQ(hands[0]->moveDir, (Vec2{0, 1}));
+    input().keyUp(Key::W);
     run(1.0 / 60);
-    EXPECT_EQ(stick->dir, Vec2{});
-    EXPECT_NEAR((stick->inner->transform().position().xy() - base).length(), 0, 0.01);
+    EXPECT_EQ(hands[0]->moveDir, (Vec2{1, 0}));
+    input().pointerUp(0, base + Vec2{300, 0});
+    run(1.0 / 60);
+    EXPECT_EQ(hands[1]->moveDir, Vec2{});
 }
 
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
