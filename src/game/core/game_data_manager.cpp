@@ -1,5 +1,8 @@
 #include "game/core/game_data_manager.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/app/app.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/content.h"
@@ -74,10 +77,19 @@ void GameDataManager::SavePlayerData() {
     ++saveCount_;
 }
 
+int GameDataManager::AddCount(int count, int num) {
+    long long sum = static_cast<long long>(count) + num;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
 void GameDataManager::addAndSave(const char* variable, int num) {
     Blackboard* bb = board();
     if (!bb) return;
-    bb->set(variable, bb->get<int>(variable) + num);
+    if (!bb->set(variable, AddCount(bb->get<int>(variable), num))) {
+        logError(std::string("GameDataManager: the data blackboard has no variable '") + variable + "'; " +
+                 std::to_string(num) + " not added");
+        return;
+    }
     SavePlayerData();
 }
 

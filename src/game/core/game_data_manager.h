@@ -26,8 +26,10 @@
 // the resource's values, logs an error and is kept under
 // "PlayerDataSlot1.unreadable" before any save can overwrite it.
 //
-// Bounds. Energy and coins are not bounded here; callers check before they
-// spend. Main thread only.
+// Bounds. Energy and coins have no game bound here (callers check before
+// they spend), only the int range: a change that would pass INT_MAX or
+// INT_MIN stops there instead of wrapping round to the other sign. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,10 +68,14 @@ public:
     void LoadPlayerData();
     // Writes the data blackboard to the save record.
     void SavePlayerData();
-    // Adds num (may be negative) to "Energy" and saves; no bounds.
+    // Adds num (may be negative) to "Energy" and saves; no game bounds,
+    // saturates at the int limits.
     void ChangeEnergyCount(int num);
-    // Adds num (may be negative) to "CoinCount" and saves; no bounds.
+    // Adds num (may be negative) to "CoinCount" and saves; the same bounds.
     void ChangeCoinCount(int num);
+    // count + num, held at INT_MAX or INT_MIN where the sum would overflow:
+    // every code that adds to a saved count goes through it.
+    static int AddCount(int count, int num);
     // "StarCount" = the stars of "LevelRecords", stored and saved after each
     // counted (not locked) entry; unchanged when no entry counts.
     void CalcuStarCount();

@@ -52,7 +52,7 @@ TEST_F(DataTest, FirstRunUsesTheResourceAndTheFirstSaveWritesIt) {
     EXPECT_EQ(saved()->serialize(), bb.serialize());
 }
 
-TEST_F(DataTest, StoreOperationsAddWithoutBoundsAndSave) {
+TEST_F(DataTest, StoreOperationsAddWithinTheIntRangeAndSave) {
     struct Case {
         const char* var;
         void (GameDataManager::*op)(int);
@@ -63,6 +63,14 @@ TEST_F(DataTest, StoreOperationsAddWithoutBoundsAndSave) {
         {"Energy", &GameDataManager::ChangeEnergyCount, 0, -1, -1},
         {"CoinCount", &GameDataManager::ChangeCoinCount, 10, -20, -10},
         {"CoinCount", &GameDataManager::ChangeCoinCount, 5, 499, 504},
+        // At the int limits a count stops instead of wrapping to the other sign.
+        {"CoinCount", &GameDataManager::ChangeCoinCount, INT_MAX - 10, 999, INT_MAX},
+        {"CoinCount", &GameDataManager::ChangeCoinCount, INT_MAX, INT_MAX, INT_MAX},
+        {"CoinCount", &GameDataManager::ChangeCoinCount, INT_MAX, -1, INT_MAX - 1},
+        {"Energy", &GameDataManager::ChangeEnergyCount, INT_MAX, 1, INT_MAX},
+        {"Energy", &GameDataManager::ChangeEnergyCount, INT_MIN + 1, -5, INT_MIN},
+        {"CoinCount", &GameDataManager::ChangeCoinCount, INT_MIN, INT_MIN, INT_MIN},
+        {"CoinCount", &GameDataManager::ChangeCoinCount, -10, INT_MAX, INT_MAX - 10},
     };
     GameDataManager* gd = create();
     for (auto& c : cases) {
@@ -73,6 +81,14 @@ TEST_F(DataTest, StoreOperationsAddWithoutBoundsAndSave) {
         EXPECT_EQ(saved()->get<int>(c.var), c.after);
         EXPECT_EQ(gd->saveCount(), saves + 1);
     }
+
+    // A variable that is not there is reported, not silently skipped and saved.
+    board().remove("Energy");
+    uint64_t saves = gd->saveCount();
+    LogCapture cap;
+    gd->ChangeEnergyCount(1);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "'Energy'"));
+    EXPECT_EQ(gd->saveCount(), saves);
 }
 
 TEST_F(DataTest, ASecondManagerDestroysItselfAndTouchesNothing) {
