@@ -1,13 +1,16 @@
 # make play  - install what is missing, build, start the game
 # make test  - install what is missing, build, run every test (plain and sanitized)
 # make bench - build and run the benchmarks, results in build/bench.json
+# make bench-check - every figure of build/bench.json against bench/goals.json
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS ?=
+BENCH_REPS ?= 5
+BENCH_FILTER ?= .
 
-.PHONY: deps configure build play test test-plain test-asan bench clean
+.PHONY: deps configure build play test test-plain test-asan bench bench-check clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -31,8 +34,18 @@ test-asan: deps
 
 test: test-plain test-asan
 
+# Each benchmark runs BENCH_REPS times; the goals take the median.
 bench: build
-	./$(BUILD)/bench/clamber_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	./$(BUILD)/bench/clamber_bench --benchmark_filter='$(BENCH_FILTER)' \
+	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_display_aggregates_only=true \
+	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+
+# Checks the last run; runs the benchmarks first when there is none or the
+# programs changed since.
+bench-check: build
+	@[ $(BUILD)/bench.json -nt $(BUILD)/bench/clamber_bench ] && [ $(BUILD)/bench.json -nt $(BUILD)/clamber ] \
+	  || $(MAKE) --no-print-directory bench
+	./$(BUILD)/tools/benchcheck/bench_check bench/goals.json $(BUILD)/bench.json
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
