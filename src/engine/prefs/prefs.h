@@ -4,6 +4,7 @@
 //   prefs().setInt("Sound", 1);
 //   int muted = prefs().getInt("Sound", 0);      // 0 when absent
 //   std::string rec = prefs().getString("PlayerDataSlot1");  // "" when absent
+//   if (!prefs().writable()) show(prefs().problem());  // "the save folder is read-only"
 //
 // File. "<data folder>/prefs.sqlite3", where the data folder is dataDir()
 // (--data-dir, else the per-user folder); docs/save-file.md describes it for
@@ -13,21 +14,35 @@
 //
 // The value column has no declared type, so SQLite keeps each value as it
 // was given: typeof(value) is 'text' for setString, 'integer' for setInt.
+// Every access to the file (opening, moving a damaged file aside) is in
+// this facility, so another back end can keep the same store elsewhere.
 //
 // Durability. The database runs in WAL mode and every write is one
-// statement in its own transaction: a write either happened whole or the
-// previous value stands, also when the process is killed in the middle of
-// it. synchronous=NORMAL: a power cut may lose the last writes, never
-// corrupt the file. Keys and values are always bound as statement
-// parameters, so any text is a valid key or value.
+// transaction: a write either happened whole or the previous value stands,
+// also when the process is killed in the middle of it. synchronous=NORMAL:
+// a power cut may lose the last writes, never corrupt the file. Keys and
+// values are always bound as statement parameters, so any text is a valid
+// key or value.
 //
 // Types. A key holds one value of one kind. getInt of a text value, or
-// getString of an integer value, gives the fallback, like a missing key;
-// a set replaces the value and its kind.
+// getString of an integer value, gives the fallback, like a missing key; a
+// BLOB (written by another tool) reads as the text of its bytes. A set
+// replaces the value and its kind.
 //
-// Failures. A store that cannot be opened or written logs an error naming
-// the file and the key; the set returns false and reads give the fallback.
-// Nothing throws.
+// Opening, and what is left when the file cannot be written:
+// - a lock held by another program is waited for (lockWaitMs) first;
+// - a file that cannot be opened for writing (read-only folder or file, a
+//   lock that outlasts the wait, a full disk) is opened for reading only:
+//   reads work, every write fails, problem() says why;
+// - a damaged file (not a database, or failing SQLite's quick check) is
+//   moved aside as "prefs.sqlite3.damaged-<UTC date>" (never deleted, never
+//   over an earlier one) with its -wal file, and a new file starts with
+//   every entry that could still be read from it; movedAside() names it.
+//   Where it cannot be moved, the entries read are served read-only;
+// - a data folder that cannot be made (a file in its place) leaves the
+//   store closed: reads give the fallback.
+// reopen() tries again (the game does so from time to time). Each failure
+// logs an error naming the file; nothing throws.
 //
 // Threads. Main thread only, like the rest of the game.
 //
@@ -52,8 +67,16 @@ public:
         std::string key;
         std::variant<long long, std::string> value;
     };
+    enum class Access { Closed, ReadOnly, ReadWrite };
+    enum class Read { Found, Missing, Failed };
 
     static constexpr const char* kFileName = "prefs.sqlite3";
+
+    // How long open() waits for a lock that another program holds on the
+    // file, and how long a write waits once the store is open (short: the
+    // game retries later rather than stall a frame for long).
+    int lockWaitMs = 5000;
+    int writeWaitMs = 250;
 
     // Not open; every read gives its fallback until open() succeeds.
     PrefStore();
@@ -63,16 +86,29 @@ public:
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;
 
-    // Closes any open database and opens the one in `folder`; false (and an
-    // error logged) if it cannot be opened.
+    // Closes any open database and opens the one in `folder`, as above;
+    // true when it can at least be read (see writable()).
     bool open(const std::filesystem::path& folder);
+    // open(folder()) again unless writable already; true when writable.
+    bool reopen();
     void close();
-    bool isOpen() const;
+    bool isOpen() const { return access_ != Access::Closed; }
+    bool writable() const { return access_ == Access::ReadWrite; }
+    Access access() const { return access_; }
+    // Why the store cannot be written, in a few words for the player ("the
+    // disk is full"); set by an open that could not write and by a failed
+    // read or write, cleared by a write that succeeds.
+    const std::string& problem() const { return problem_; }
+    // Where the last open() moved a damaged file; empty when it did not.
+    const std::filesystem::path& movedAside() const { return movedAside_; }
     // The folder of the last open() (also a failed one) and its database
     // file; empty after close().
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path file() const;
 
+    // The text under key into `out`; Failed (logged) when the store could
+    // not be read, which is not the same as a missing key.
+    Read readString(std::string_view key, std::string& out) const;
     std::string getString(std::string_view key, std::string_view fallback = "") const;
     bool setString(std::string_view key, std::string_view value);
     // Integers are stored as 64-bit; getInt gives the fallback for a value
@@ -84,13 +120,31 @@ public:
     bool deleteKey(std::string_view key);
     bool deleteAll();
 
+    // Keeps `text` under prefix + "." + the UTC date ("2025-06-01T10:34:56Z",
+    // with ".2", ".3" for more in the same second), then deletes all but the
+    // newest `keepLast` keys of that form, in one transaction. A text that
+    // some key of that form already holds is not stored twice. The key that
+    // holds the text goes to *key. False (nothing changed) on a failed write.
+    bool addDatedCopy(std::string_view prefix, std::string_view text, size_t keepLast, std::string* key = nullptr);
+    // Keys that start with prefix, in key order.
+    std::vector<std::string> keysWithPrefix(std::string_view prefix) const;
+
     std::vector<Entry> entries() const;
+
+    // synchronous=FULL instead of NORMAL: also safe against a power cut, at
+    // the cost of a sync of the file per write (benchmarks compare the two).
+    bool setSynchronousFull(bool full);
 
 private:
     struct Db;
     bool fail(const char* what, std::string_view key) const;
+    void report(const std::string& message) const;
+    bool recover(const std::filesystem::path& path, const std::string& why);
+    bool serveReadOnly(std::vector<Entry> entries);
     std::unique_ptr<Db> db_;
-    std::filesystem::path folder_;
+    Access access_ = Access::Closed;
+    mutable std::string problem_, lastReport_;
+    std::filesystem::path folder_, movedAside_;
 };
 
 // The process-wide store in dataDir().

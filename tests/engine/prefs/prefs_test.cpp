@@ -1,56 +1,18 @@
 #include "engine/prefs/prefs.h"
 
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
+#include <functional>
+#include <memory>
 
+#include "broken_store.h"
 #include "engine/app/app.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 
 namespace clamber {
 namespace {
-
-namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "clamber-prefs-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Runs one query on the store's file with a connection of its own, as a
-// tester with the sqlite3 tool would; gives the first column of each row.
-std::vector<std::string> query(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    EXPECT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    sqlite3_exec(
-        db, sql,
-        [](void* out, int, char** cols, char**) {
-            static_cast<std::vector<std::string>*>(out)->push_back(cols[0] ? cols[0] : "NULL");
-            return 0;
-        },
-        &rows, nullptr);
-    sqlite3_close(db);
-    return rows;
-}
 
 TEST(PrefStore, TextsAndIntegersRoundTripThroughTheFile) {
     struct Case {
@@ -127,29 +89,218 @@ TEST(PrefStore, FileUsesWalAndKeepsValueKinds) {
               (std::vector<std::string>{"integer", "text"}));
 }
 
-TEST(PrefStore, AStoreThatCannotOpenReportsEveryWrite) {
-    TempDir dir;
-    fs::path blocker = dir.path() / "file";
-    std::ofstream(blocker) << "not a folder";
-    LogCapture cap;
-    PrefStore s(blocker / "sub");
-    EXPECT_FALSE(s.isOpen());
-    EXPECT_TRUE(cap.contains(LogLevel::Error, "prefs.sqlite3"));
-    cap.clear();
-    EXPECT_FALSE(s.setString("PlayerDataSlot1", "{}"));
-    EXPECT_FALSE(s.setInt("Sound", 1));
-    EXPECT_TRUE(cap.contains(LogLevel::Error, "'PlayerDataSlot1'"));
-    EXPECT_EQ(s.getString("PlayerDataSlot1", "x"), "x");
-    EXPECT_EQ(s.getInt("Sound", 4), 4);
+// A store with a record and a setting in it, closed.
+void fillStore(const TempDir& dir) {
+    PrefStore s(dir.path());
+    ASSERT_TRUE(s.writable());
+    s.setString("PlayerDataSlot1", "progress");
+    s.setInt("Sound", 1);
 }
 
-TEST(PrefStore, AFileThatIsNotADatabaseIsReported) {
+bool keepsEntries(const PrefStore& s) {
+    return s.getString("PlayerDataSlot1") == "progress" && s.getInt("Sound") == 1;
+}
+
+// Runs `mend` at the end of its scope.
+struct Mend {
+    explicit Mend(std::function<void()> f) : mend(std::move(f)) {}
+    Mend(const Mend&) = delete;
+    ~Mend() { mend(); }
+    std::function<void()> mend;
+};
+
+// A file or folder that its owner may read but not write, for as long as it lives.
+struct ReadOnly {
+    ReadOnly(fs::path p, mode_t rights) : path(std::move(p)), rights(rights) { chmod(path.c_str(), 0555 & rights); }
+    ~ReadOnly() { chmod(path.c_str(), rights); }
+    fs::path path;
+    mode_t rights;
+    AsPlainUser plain;
+};
+
+TEST(PrefStore, ABrokenStoreKeepsWhatItCanReadAndSaysWhyItCannotWrite) {
+    using Guard = std::shared_ptr<void>;
+    struct Case {
+        const char* what;
+        std::function<Guard(const TempDir&)> breakIt;  // the breakage lasts as long as the guard
+        PrefStore::Access access;
+        const char* problem;  // "" when writes work
+        bool readable;        // the filled entries read back while it is broken
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const TempDir& d) {
+             std::ofstream(d.file(), std::ios::trunc) << std::string(4096, 'x');
+             return Guard();
+         },
+         PrefStore::Access::ReadWrite, "", false, true},
+        {"a damaged index page",
+         [](const TempDir& d) {
+             damagePage(d.file(), 3);
+             return Guard();
+         },
+         PrefStore::Access::ReadWrite, "", true, true},
+        {"a read-only folder", [](const TempDir& d) { return Guard(std::make_shared<ReadOnly>(d.path(), 0755)); },
+         PrefStore::Access::ReadOnly, "the save folder is read-only", true, false},
+        {"a read-only file", [](const TempDir& d) { return Guard(std::make_shared<ReadOnly>(d.file(), 0644)); },
+         PrefStore::Access::ReadOnly, "the save file is read-only", true, false},
+        {"a writer that outlasts the wait",
+         [](const TempDir& d) { return Guard(std::make_shared<LockHolder>(d.file(), "BEGIN EXCLUSIVE")); },
+         PrefStore::Access::ReadOnly, "the save file is in use by another program", true, false},
+        {"a lock that outlasts the wait",
+         [](const TempDir& d) {
+             return Guard(std::make_shared<LockHolder>(d.file(), "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                                                                   "UPDATE prefs SET value = value"));
+         },
+         PrefStore::Access::Closed, "the save file is in use by another program", false, false},
+        {"a data folder that is a file",
+         [](const TempDir& d) {
+             fs::path away = d.path().string() + ".away";
+             fs::rename(d.path(), away);
+             std::ofstream(d.path()) << "not a folder";
+             return Guard(std::make_shared<Mend>([p = d.path(), away] {
+                 fs::remove(p);
+                 fs::rename(away, p);
+             }));
+         },
+         PrefStore::Access::Closed, "the save folder is a file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fillStore(dir);
+        Guard broken = c.breakIt(dir);
+        LogCapture cap;
+        PrefStore s;
+        s.lockWaitMs = 200;
+        s.open(dir.path());
+        EXPECT_EQ(s.access(), c.access);
+        EXPECT_EQ(s.problem(), c.problem);
+        EXPECT_EQ(keepsEntries(s), c.readable);
+        EXPECT_EQ(!s.movedAside().empty(), c.movedAside);
+        if (c.access != PrefStore::Access::ReadWrite) {
+            EXPECT_TRUE(cap.contains(LogLevel::Error, "prefs.sqlite3"));
+            EXPECT_FALSE(s.setString("PlayerDataSlot1", "lost"));
+            EXPECT_FALSE(s.reopen());  // still broken
+        }
+        if (c.movedAside) {
+            // The damaged file is kept whole under a name of its own.
+            EXPECT_TRUE(cap.contains(LogLevel::Error, s.movedAside().string()));
+            EXPECT_EQ(s.movedAside().parent_path(), dir.path());
+            EXPECT_EQ(s.movedAside().filename().string().find("prefs.sqlite3.damaged-20"), 0u);
+            EXPECT_GE(fs::file_size(s.movedAside()), 4096u);
+        }
+        // Mended, the store writes again and nothing readable was lost.
+        broken.reset();
+        EXPECT_TRUE(s.reopen());
+        EXPECT_EQ(s.problem(), "");
+        if (std::string(c.what) != "garbage bytes") {
+            EXPECT_TRUE(keepsEntries(s));
+        }
+        EXPECT_TRUE(s.setString("PlayerDataSlot1", "more progress"));
+        EXPECT_EQ(PrefStore(dir.path()).getString("PlayerDataSlot1"), "more progress");
+    }
+}
+
+TEST(PrefStore, ALockHeldForASecondIsWaitedFor) {
     TempDir dir;
-    std::ofstream(dir.path() / "prefs.sqlite3") << std::string(4096, 'x');
-    LogCapture cap;
+    fillStore(dir);
+    LockHolder other(dir.file(), "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = 2 WHERE key = 'Sound'");
+    other.releaseAfter(std::chrono::seconds(1));
     PrefStore s(dir.path());
-    EXPECT_FALSE(s.isOpen());
-    EXPECT_TRUE(cap.contains(LogLevel::Error, "prefs.sqlite3"));
+    EXPECT_TRUE(s.writable());
+    EXPECT_EQ(s.getInt("Sound"), 2);
+    EXPECT_TRUE(s.setInt("Sound", 3));
+}
+
+TEST(PrefStore, ADamagedPageCostsOnlyTheEntriesOnIt) {
+    TempDir dir;
+    {
+        PrefStore s(dir.path());
+        s.setString("a", "first");
+        s.setString("big", std::string(20000, 'b'));  // on overflow pages 4 and on
+        s.setString("z", "last");
+    }
+    damagePage(dir.file(), 5, '\0');
+    PrefStore s(dir.path());
+    EXPECT_TRUE(s.writable());
+    EXPECT_EQ(s.getString("a"), "first");
+    EXPECT_EQ(s.getString("z"), "last");
+    EXPECT_FALSE(s.hasKey("big"));
+    EXPECT_FALSE(s.movedAside().empty());
+}
+
+TEST(PrefStore, DamagedFilesAreNeverMovedOverAnEarlierOne) {
+    TempDir dir;
+    std::vector<fs::path> aside;
+    for (char junk : {'x', 'y'}) {
+        std::ofstream(dir.file(), std::ios::trunc) << std::string(4096, junk);
+        PrefStore s(dir.path());
+        aside.push_back(s.movedAside());
+    }
+    ASSERT_NE(aside[0], aside[1]);
+    for (size_t i = 0; i < 2; ++i) {
+        std::ifstream in(aside[i]);
+        EXPECT_EQ(in.get(), "xy"[i]) << aside[i];
+    }
+}
+
+TEST(PrefStore, ABlobReadsAsItsText) {
+    TempDir dir;
+    fillStore(dir);
+    query(dir.file(), "UPDATE prefs SET value = CAST(value AS BLOB) WHERE key = 'PlayerDataSlot1'");
+    ASSERT_EQ(query(dir.file(), "SELECT typeof(value) FROM prefs WHERE key = 'PlayerDataSlot1'"),
+              std::vector<std::string>{"blob"});
+    PrefStore s(dir.path());
+    std::string text;
+    EXPECT_EQ(s.readString("PlayerDataSlot1", text), PrefStore::Read::Found);
+    EXPECT_EQ(text, "progress");
+    EXPECT_EQ(s.readString("missing", text), PrefStore::Read::Missing);
+}
+
+TEST(PrefStore, AFullDiskFailsTheWriteAndKeepsThePreviousValue) {
+    TempDir dir;
+    fillStore(dir);
+    PrefStore s(dir.path());
+    {
+        FullDisk full;
+        LogCapture cap;
+        EXPECT_FALSE(s.setString("PlayerDataSlot1", std::string(10000, 'n')));
+        EXPECT_FALSE(s.addDatedCopy("PlayerDataSlot1.unreadable", "copy", 5));
+        // SQLite says "disk I/O error" here; a disk that is really full says SQLITE_FULL.
+        EXPECT_EQ(s.problem(), "the save file cannot be written");
+        EXPECT_TRUE(cap.contains(LogLevel::Error, "'PlayerDataSlot1' failed"));
+        EXPECT_EQ(s.getString("PlayerDataSlot1"), "progress");
+        EXPECT_TRUE(s.keysWithPrefix("PlayerDataSlot1.").empty());
+    }
+    EXPECT_TRUE(s.setString("PlayerDataSlot1", "saved"));
+    EXPECT_EQ(s.problem(), "");
+    EXPECT_EQ(PrefStore(dir.path()).getString("PlayerDataSlot1"), "saved");
+}
+
+TEST(PrefStore, DatedCopiesNeverReplaceAnEarlierOneAndKeepTheLastFew) {
+    TempDir dir;
+    PrefStore s(dir.path());
+    s.setString("Slot.unreadable", "an old copy");  // not of the dated form: left alone
+    std::vector<std::string> keys;
+    for (int i = 0; i < 7; ++i) {
+        std::string key;
+        ASSERT_TRUE(s.addDatedCopy("Slot.unreadable", "copy " + std::to_string(i), 5, &key));
+        EXPECT_EQ(s.getString(key), "copy " + std::to_string(i));
+        keys.push_back(key);
+    }
+    // Same second or not, every copy got a key of its own; the oldest two went.
+    std::vector<std::string> kept = s.keysWithPrefix("Slot.unreadable.");
+    EXPECT_EQ(kept, std::vector<std::string>(keys.begin() + 2, keys.end()));
+    EXPECT_EQ(s.getString("Slot.unreadable"), "an old copy");
+    EXPECT_EQ(keys[0].find("Slot.unreadable.20"), 0u) << keys[0];
+
+    // A text already kept is not kept twice.
+    std::string again;
+    EXPECT_TRUE(s.addDatedCopy("Slot.unreadable", "copy 4", 5, &again));
+    EXPECT_EQ(again, keys[4]);
+    EXPECT_EQ(s.keysWithPrefix("Slot.unreadable.").size(), 5u);
 }
 
 // A writer killed at a random moment leaves either its previous value or its
