@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 #include "engine/app/scenario.h"
@@ -83,6 +84,17 @@ void dumpTree(Object& o, nlohmann::json& out) {
     if (!o.alive()) return;
     out.push_back(dumpObject(o));
     for (Transform* c : o.transform().children()) dumpTree(c->object(), out);
+}
+
+void reportFirstFrame() {
+    const char* file = std::getenv("CLAMBER_FIRST_FRAME_FILE");
+    if (!file || !*file) return;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (FILE* f = std::fopen(file, "w")) {
+        std::fprintf(f, "%lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        std::fclose(f);
+    }
 }
 
 }  // namespace
@@ -274,6 +286,7 @@ int runApp(const AppOptions& opt) {
         if (!backend->pumpEvents(world)) break;
         world.frame(dt);
         dt = backend->present(world);
+        if (frame == 0) reportFirstFrame();
         if (world.quitRequested()) break;
     }
     world.applicationQuit();

@@ -8,6 +8,10 @@
 // there is no window and no audio device, and every frame advances 1/60 s of
 // game and real time as fast as the machine allows, so the same inputs and
 // seed always give the same state.
+//
+// CLAMBER_FIRST_FRAME_FILE=FILE writes the monotonic clock (CLOCK_MONOTONIC,
+// in nanoseconds) to FILE once the first frame is shown: start-up benchmarks
+// time the program from outside up to that moment.
 #pragma once
 
 #include <filesystem>
