@@ -13,10 +13,14 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 SKINS = 22
 
 # The rig, in world units. The body is the root; head and hands hang from it.
-BODY = {"size": [0.8, 1.1], "mass": 1.0}
-HEAD = {"radius": 0.4, "offset": [0, 0.92], "mass": 10.0}
-HAND = {"radius": 0.22, "offset": 0.62, "height": 0.3, "mass": 0.3, "arm": 1.05}
-TUNING = {"activeDistance": 0.6, "noHoldingForce": 40.0, "holdingForce": 160.0}
+BODY = {"size": [0.8, 1.0], "mass": 4.0, "friction": 0.15, "drag": 0.5, "freezeRotation": True}
+HEAD = {"radius": 0.4, "offset": [0, 0.85], "neck": -0.38, "mass": 10.0, "tilt": 20}
+HAND = {"radius": 0.22, "offset": 0.62, "height": 0.3, "mass": 0.5, "drag": 2.0,
+        "shoulder": [0.3, 0.35], "arm": 1.0}
+# Holds (pegs, bars, ropes) are on this collision layer: only the hands touch
+# them, the body and head pass in front.
+HOLD_LAYER = 1
+TUNING = {"activeDistance": 0.6, "noHoldingForce": 60.0, "holdingForce": 300.0}
 
 
 def hexcolor(rgb, alpha=None):
@@ -75,7 +79,7 @@ def hand(side, base):
         "name": name, "tag": "Hand",
         "position": [sign * HAND["offset"], HAND["height"], 0],
         "components": [
-            {"type": "Rigidbody2D", "mass": HAND["mass"], "linearDrag": 2.0, "angularDrag": 1.0},
+            {"type": "Rigidbody2D", "mass": HAND["mass"], "linearDrag": HAND["drag"], "angularDrag": 1.0},
             {"type": "CircleCollider2D", "radius": HAND["radius"], "friction": 1.0, "group": -1},
             {"type": "SpriteRenderer", "sprite": base + "hand_open.json", "sortingOrder": 12},
             {"type": "ConstantForce2D"},
@@ -83,7 +87,8 @@ def hand(side, base):
             {"type": "HingeJoint2D", "enabled": False},
             # The arm: a rope from the shoulder.
             {"type": "DistanceJoint2D", "connectedBody": "Player",
-             "autoConfigureConnectedAnchor": False, "connectedAnchor": [sign * 0.25, 0.3],
+             "autoConfigureConnectedAnchor": False,
+             "connectedAnchor": [sign * HAND["shoulder"][0], HAND["shoulder"][1]],
              "autoConfigureDistance": False, "distance": HAND["arm"], "maxDistanceOnly": True},
             {"type": "Blackboard", "variables": [
                 {"name": "MoveDir", "type": "vec2", "value": [0, 0]},
@@ -103,14 +108,16 @@ def character(i, frozen=False):
     base = sprites(i)
     # The character never sleeps: props and triggers that appear around a
     # resting character must still see it.
-    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": 1.5, "angularDrag": 2.0, "canSleep": False}
+    body_rb = {"type": "Rigidbody2D", "mass": BODY["mass"], "linearDrag": BODY["drag"], "angularDrag": 2.0,
+               "freezeRotation": BODY["freezeRotation"], "canSleep": False}
     if frozen:
         body_rb["bodyType"] = "Kinematic"
     return {
         "name": "Player", "tag": "Player",
         "components": [
             body_rb,
-            {"type": "CapsuleCollider2D", "size": BODY["size"], "friction": 0.4, "group": -1},
+            {"type": "CapsuleCollider2D", "size": BODY["size"], "friction": BODY["friction"], "group": -1,
+             "ignoreLayers": [HOLD_LAYER]},
             {"type": "SpriteRenderer", "sprite": base + "body.json", "sortingOrder": 10},
             {"type": "Blackboard", "variables": [{"name": "IsDead", "type": "bool", "value": False}]},
             {"type": "BodyBhr", "rightHandBhr": "Player/RightHand", "leftHandBhr": "Player/LeftHand"},
@@ -119,10 +126,11 @@ def character(i, frozen=False):
             {"name": "Head", "position": [HEAD["offset"][0], HEAD["offset"][1], 0],
              "components": [
                  {"type": "Rigidbody2D", "mass": HEAD["mass"], "linearDrag": 1.0, "angularDrag": 2.0},
-                 {"type": "CircleCollider2D", "radius": HEAD["radius"], "group": -1},
+                 {"type": "CircleCollider2D", "radius": HEAD["radius"], "group": -1,
+                  "ignoreLayers": [HOLD_LAYER]},
                  {"type": "SpriteRenderer", "sprite": base + "head.json", "sortingOrder": 11},
-                 {"type": "HingeJoint2D", "connectedBody": "Player", "anchor": [0, -0.38],
-                  "useLimits": True, "lowerAngle": -25, "upperAngle": 25}]},
+                 {"type": "HingeJoint2D", "connectedBody": "Player", "anchor": [0, HEAD["neck"]],
+                  "useLimits": True, "lowerAngle": -HEAD["tilt"], "upperAngle": HEAD["tilt"]}]},
             hand("Left", base),
             hand("Right", base),
         ],

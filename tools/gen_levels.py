@@ -160,6 +160,8 @@ def props():
              "bursts": [{"time": 0, "count": 12}]},
             {"type": "GroundRoll", "particle": "Log/Reset"}]}]})
 
+    hold_props()
+
     skins = ["templates/player/skin%02d.json" % i for i in range(22)]
     write("templates/level/player_state.json", {
         "name": "PlayerState",
@@ -169,13 +171,42 @@ def props():
                         "loseAudio": "audio/loseSFX.wav", "interAudio": "audio/starSFX.wav"}],
         "children": [{"name": "Respawn"}]})
 
+    # The view is 10 world units high: the character (1.75 tall) fills a
+    # sixth of the screen's height. It leads the character the way it goes
+    # and keeps inside the level.
     write("templates/level/camera.json", {
         "name": "CameraRig", "tag": "FollowCamera",
-        "components": [{"type": "CameraFollow", "damping": 0.25, "offset": [0, 1]}],
+        "components": [{"type": "CameraFollow", "damping": 0.25, "offset": [0, 0.8],
+                        "lookAheadTime": 0.7, "lookAhead": [3.5, 2.5], "lookAheadDamping": 0.5},
+                       {"type": "LevelBoundsCtr", "skyMargin": 4}],
         "children": [
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-             "components": [{"type": "Camera", "orthographicSize": 7, "backgroundColor": "#8fd3ff"}]}
+             "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#8fd3ff"}]}
             ]})
+
+
+# Holds are on this collision layer: the hands take them, the body and the
+# head pass in front of them (the character template ignores the layer).
+HOLD_LAYER = 1
+# The look of what can be grabbed: warm yellow and orange, round, with a
+# white ring (a grip); walls are earth and stone blocks; danger is red and
+# spiked.
+HOLD_FILL = {"gradient": "radial", "from": "#fff3b0", "to": "#f0a020"}
+HOLD_OUTLINE = {"color": "#5a3300", "width": 6}
+
+
+def hold_props():
+    write("sprites/props/hold.json", {
+        "shape": "circle", "size": [56, 56], "fill": HOLD_FILL, "outline": HOLD_OUTLINE})
+    write("sprites/props/hold_ring.json", {
+        "shape": "circle", "size": [24, 24], "outline": {"color": "#ffffff", "width": 4}})
+    write("templates/props/hold.json", {
+        "name": "Hold",
+        "components": [
+            {"type": "CircleCollider2D", "radius": 0.26, "friction": 1.0, "layer": HOLD_LAYER},
+            {"type": "SpriteRenderer", "sprite": "sprites/props/hold.json", "sortingOrder": 5}],
+        "children": [{"name": "Ring", "components": [
+            {"type": "SpriteRenderer", "sprite": "sprites/props/hold_ring.json", "sortingOrder": 6}]}]})
 
 
 # --- maps ----------------------------------------------------------------
@@ -286,6 +317,22 @@ def level05():
     return m
 
 
+def playground():
+    """A named scene (--scene props) with every climbing prop, to try them."""
+    m = Map("props")
+    common(m, -12, 30, (-4, 1.5))
+    m.ground(-12, 30, 0)
+    m.block(-12.5, 6, 1, 12, name="WallLeft")
+    # A ladder of holds, one body length apart.
+    for i in range(8):
+        m.add("Holds", "templates/props/hold.json", (-0.6 if i % 2 else 0.0), 1.9 + 1.75 * i, name="Ladder%d" % i)
+    # Holds wider apart, to swing between.
+    for i, (x, y) in enumerate([(4, 4), (7, 5), (10, 4.5), (13, 6), (16, 5)]):
+        m.add("Holds", "templates/props/hold.json", x, y, name="Swing%d" % i)
+    m.block(20, 1.5, 2, 3, name="Step")
+    return m
+
+
 def menu(count):
     """Build index 65: a plain list of the levels until the paged level select exists."""
     write("graphs/menu/level_button.json", {
@@ -346,6 +393,15 @@ def main():
             scene["objects"].append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
         write("scenes/level%02d.json" % index, scene)
         build["scenes"][index] = "scenes/level%02d.json" % index
+    m = playground()
+    write("maps/props.json", m.tiled())
+    write("scenes/props.json", {
+        "comment": "Every climbing prop, to try them: --scene props.",
+        "maps": ["maps/props.json"],
+        "objects": [{"template": "templates/level/camera.json"},
+                    {"template": "templates/level/hud.json",
+                     "set": {"GameManager:GameManagerCtr": {"timeMax": 600}}}]})
+    build.setdefault("named", {})["props"] = "scenes/props.json"
     menu(len(LEVELS))
     build["scenes"][65] = "scenes/menu.json"
     write("build.json", build)

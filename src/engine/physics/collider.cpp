@@ -152,6 +152,21 @@ void describeCollider(TypeBuilder<T>& type) {
     type.template field<Vec2>("offset", &T::offset)
         .template field<bool>("isTrigger", &T::isTrigger)
         .template field<int>("group", &T::group)
+        .template setter<int>("layer",
+                              [](T& c, int v) {
+                                  if (v < 0 || v > 15) throw FieldError("layer must be 0 to 15");
+                                  c.layer = v;
+                              })
+        .template setter<std::vector<int>>("ignoreLayers",
+                                           [](T& c, const std::vector<int>& layers) {
+                                               uint16_t bits = 0;
+                                               for (int v : layers) {
+                                                   if (v < 0 || v > 15)
+                                                       throw FieldError("ignoreLayers: layers are 0 to 15");
+                                                   bits = static_cast<uint16_t>(bits | (1u << v));
+                                               }
+                                               c.ignoreLayers = bits;
+                                           })
         .template setter<float>("friction",
                                 [](T& c, float v) {
                                     notNegative("friction", v);

@@ -235,6 +235,11 @@ public:
     // Colliders of the same negative group never touch each other (a
     // ragdoll's parts); positive groups always touch.
     int group = 0;
+    // Collision layers, 0 to 15: two colliders touch only when neither
+    // ignores the other's layer (a climber's body passing in front of the
+    // holds that only its hands take). Groups decide first.
+    int layer = 0;
+    uint16_t ignoreLayers = 0;  // bit n: never touch layer n
 
     void setTrigger(bool on) { isTrigger = on; refresh(); }
     void setOffset(Vec2 o) { offset = o; refresh(); }

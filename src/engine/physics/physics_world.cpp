@@ -373,6 +373,8 @@ bool PhysicsWorld::attach(Collider& c) {
     fd.density = c.density;
     fd.isSensor = c.isTrigger;
     fd.filter.groupIndex = static_cast<int16>(std::clamp(c.group, -32768, 32767));
+    fd.filter.categoryBits = static_cast<uint16>(1u << std::clamp(c.layer, 0, 15));
+    fd.filter.maskBits = static_cast<uint16>(~c.ignoreLayers);
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     for (const LocalShape& s : shapeScratch_) {
         b2CircleShape circle;

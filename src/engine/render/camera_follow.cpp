@@ -55,12 +55,29 @@ Vec2 CameraFollow::desiredPosition() const {
     Vec2 p{here.x, here.y};
     if (Object* t = target.get()) {
         Vec3 tp = t->transform().position();
-        p = Vec2{tp.x, tp.y} + offset;
+        p = Vec2{tp.x, tp.y} + offset + lead_;
     }
     return clampToBounds(p);
 }
 
+// The lead follows the target's speed, measured from its moves.
+void CameraFollow::updateLead(float dt) {
+    Object* t = target.get();
+    if (!t || lookAheadTime <= 0 || dt <= 0) return;
+    const Vec2 at = t->transform().position().xy();
+    if (hasLast_) {
+        const Vec2 v = (at - last_) / dt;
+        const Vec2 want{std::clamp(v.x * lookAheadTime, -lookAhead.x, lookAhead.x),
+                        std::clamp(v.y * lookAheadTime, -lookAhead.y, lookAhead.y)};
+        const float k = lookAheadDamping > 0 ? 1.0f - std::exp(-dt / lookAheadDamping) : 1.0f;
+        lead_ += (want - lead_) * k;
+    }
+    last_ = at;
+    hasLast_ = true;
+}
+
 void CameraFollow::step(float dt) {
+    updateLead(dt);
     const Vec3 here = transform().position();
     const Vec2 goal = desiredPosition();
     Vec2 next = goal;
@@ -90,6 +107,9 @@ CLAMBER_COMPONENT(CameraFollow, "CameraFollow") {
         .field("damping", &CameraFollow::damping)
         .field("useBounds", &CameraFollow::useBounds)
         .field("bounds", &CameraFollow::bounds)
+        .field("lookAheadTime", &CameraFollow::lookAheadTime)
+        .field("lookAhead", &CameraFollow::lookAhead)
+        .field("lookAheadDamping", &CameraFollow::lookAheadDamping)
         .op("SnapToTarget", &CameraFollow::snapToTarget);
 }
 

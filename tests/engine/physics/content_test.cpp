@@ -13,7 +13,8 @@ TEST_F(ContentTest, PhysicsComponentsLoadFromContent) {
                       {"type": "BoxCollider2D", "size": [3, 1], "friction": 0.8}]},
       {"name": "Hand", "tag": "Hand",
        "components": [{"type": "Rigidbody2D", "mass": 3, "gravityScale": 0.5, "linearDrag": 1},
-                      {"type": "CircleCollider2D", "radius": 0.25, "isTrigger": true, "group": -1},
+                      {"type": "CircleCollider2D", "radius": 0.25, "isTrigger": true, "group": -1,
+                       "layer": 2, "ignoreLayers": [1, 3]},
                       {"type": "HingeJoint2D", "connectedBody": "Ledge", "anchor": [0, 0.1],
                        "useLimits": true, "lowerAngle": -30, "upperAngle": 30, "enabled": false},
                       {"type": "ConstantForce2D", "force": [1, 2]}]}
@@ -30,6 +31,8 @@ TEST_F(ContentTest, PhysicsComponentsLoadFromContent) {
     EXPECT_TRUE(c->inWorld());
     EXPECT_TRUE(c->isTrigger);
     EXPECT_EQ(c->group, -1);
+    EXPECT_EQ(c->layer, 2);
+    EXPECT_EQ(c->ignoreLayers, 0b1010);
     auto* j = hand->getComponent<HingeJoint2D>();
     EXPECT_FALSE(j->isBuilt());
     EXPECT_EQ(j->connectedBody(), world.find("Ledge")->getComponent<Rigidbody2D>());
@@ -51,6 +54,8 @@ TEST_F(ContentTest, BadPhysicsFieldsAreNamedAndLeaveNothing) {
         {R"({"type": "CircleCollider2D", "radius": -1})", "CircleCollider2D.radius", "greater than 0"},
         {R"({"type": "BoxCollider2D", "size": [1, 0]})", "BoxCollider2D.size", "greater than 0"},
         {R"({"type": "BoxCollider2D", "friction": -0.1})", "BoxCollider2D.friction", "negative"},
+        {R"({"type": "BoxCollider2D", "layer": 16})", "BoxCollider2D.layer", "0 to 15"},
+        {R"({"type": "CircleCollider2D", "ignoreLayers": [1, -2]})", "CircleCollider2D.ignoreLayers", "0 to 15"},
         {R"({"type": "PolygonCollider2D", "points": [[0, 0], [2, 2], [2, 0], [0, 1]]})", "PolygonCollider2D.points", "cross"},
         {R"({"type": "EdgeCollider2D", "points": [[0, 0]]})", "EdgeCollider2D.points", "at least 2"},
         {R"({"type": "HingeJoint2D", "connectedBody": "Nowhere"})", "HingeJoint2D.connectedBody", "Nowhere"},

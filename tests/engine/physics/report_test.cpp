@@ -304,6 +304,40 @@ TEST_F(ReportTest, TheSameRunGivesTheSameStateAndReports) {
     EXPECT_GT(heardFirst.size(), 100u);
 }
 
+TEST_F(ReportTest, GroupsAndLayersDecideWhoTouches) {
+    // A ball dropped on a floor: whether it lands, by the two colliders' settings.
+    struct Case {
+        int ballGroup, floorGroup, ballLayer, floorLayer;
+        uint16_t ballIgnores, floorIgnores;
+        bool lands;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, true},
+        {-1, -1, 0, 0, 0, 0, false},   // one ragdoll
+        {0, 0, 0, 1, 0b10, 0, false},  // the ball ignores the floor's layer
+        {0, 0, 0, 1, 0, 0b01, false},  // the floor ignores the ball's layer
+        {0, 0, 2, 1, 0b01, 0, true},   // ignoring another layer changes nothing
+        {3, 3, 0, 1, 0b10, 0, true},   // the same positive group always touches
+    };
+    for (const Case& c : cases) {
+        PhysicsScene s;
+        Object* floor = s.make("Floor", {0, -0.5f});
+        BoxCollider2D* f = s.box(floor, {10, 1});
+        f->group = c.floorGroup;
+        f->layer = c.floorLayer;
+        f->ignoreLayers = c.floorIgnores;
+        Object* ball = s.make("Ball", {0, 1});
+        s.body(ball);
+        CircleCollider2D* b = s.circle(ball, 0.25f);
+        b->group = c.ballGroup;
+        b->layer = c.ballLayer;
+        b->ignoreLayers = c.ballIgnores;
+        s.step(50);
+        EXPECT_EQ(ball->transform().position().y > 0, c.lands)
+            << c.ballGroup << " " << c.floorGroup << " " << c.ballLayer << " " << c.floorLayer;
+    }
+}
+
 }  // namespace
 
 }  // namespace clamber::test

@@ -106,5 +106,46 @@ TEST_F(Follow, BoundsKeepTheViewInside) {
     }
 }
 
+TEST_F(Follow, LeadsTheTargetInItsDirectionOfTravel) {
+    follow->damping = 0;
+    follow->lookAheadTime = 0.5f;
+    follow->lookAhead = {3, 2};
+    follow->lookAheadDamping = 0.1f;
+    struct Case {
+        const char* name;
+        Vec2 velocity;
+        Vec2 lead;
+    };
+    const Case cases[] = {
+        {"walking right", {2, 0}, {1, 0}},
+        {"climbing", {0, 1.5f}, {0, 0.75f}},
+        {"falling fast", {0, -20}, {0, -2}},
+        {"thrown left", {-30, 0}, {-3, 0}},
+        {"standing", {0, 0}, {0, 0}},
+    };
+    Vec2 p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 100; ++i) {
+            p += c.velocity * 0.02f;
+            target->transform().setPosition({p.x, p.y, 0});
+            follow->step(0.02f);
+        }
+        EXPECT_NEAR(follow->lead().x, c.lead.x, 1e-2);
+        EXPECT_NEAR(follow->lead().y, c.lead.y, 1e-2);
+        EXPECT_NEAR(at().x, p.x + c.lead.x, 1e-2);
+        EXPECT_NEAR(at().y, p.y + c.lead.y, 1e-2);
+    }
+    // A new target (a respawn far away) starts without a lead, not with a jump.
+    target->transform().setPosition({p.x + 3, p.y, 0});
+    follow->step(0.02f);
+    Object* next = world.createObject("next");
+    next->transform().setPosition({500, 0, 0});
+    follow->follow(next);
+    follow->step(0.02f);
+    EXPECT_EQ(follow->lead(), Vec2{});
+    EXPECT_NEAR(at().x, 500, 1e-3);
+}
+
 }  // namespace
 }  // namespace clamber
