@@ -2,6 +2,10 @@
 """Writes the game's interface content into content/:
 
   templates/level/hud.json                 the level UI (controls, HUD, panels)
+  templates/ui/coin.json                   one coin of the coin burst
+  templates/ui/coin_burst.json             the coin counter with its burst and
+                                           "+N" label, for every scene that pays
+                                           coins
   resources/GlobalInitialize/LoadIngCanvas.json
                                            the persistent loading canvas with
                                            the start picture and the audio manager
@@ -190,6 +194,12 @@ def make_sprites():
     s["title_plate"] = sprite("title_plate", rbox(1000, 250, 90, grad("vertical", "#0b1f3a99", "#2a5c8c99"),
                                                   outline("#ffffffcc", 6)))
     s["spin_dot"] = sprite("spinner_dot", circle(30, 30, "#ffffff"))
+    # Coins
+    s["coin"] = sprite("coin", circle(96, 96, grad("radial", "#fff9c4", "#f9a825"), outline("#8d5a00", 6)))
+    s["coin_face"] = sprite("coin_face", circle(64, 64, None, outline("#d99400", 4)))
+    s["coin_star"] = sprite("coin_star", poly(40, 40, star_points(40, 2), "#ffe57f", outline("#b07800", 3)))
+    s["coin_pill"] = sprite("coin_pill", rbox(290, 104, 52, grad("vertical", "#0b1f3ad0", "#2a5c8cd0"),
+                                              outline("#ffffffd8", 5)))
 
 
 # --- animations --------------------------------------------------------------
@@ -499,9 +509,58 @@ def make_hud():
         canvas,
         node("PlayerController", [{"type": "PlayerController"}]),
         node("GameManager", [manager]),
+        {"template": "templates/ui/coin_burst.json", "name": BURST},
     ], comment="The level's interface, one copy per level scene: the touch controls with their "
-               "hints, the hearts, the time bar, the result and pause panels, the player input "
-               "and the level run. The buttons' actions are bound by the menus."))
+               "hints, the hearts, the time bar, the result and pause panels, the coin counter "
+               "with its burst, the player input and the level run. The buttons' actions are "
+               "bound by the menus."))
+
+
+# --- coins ---------------------------------------------------------------------
+
+BURST = "CoinBurst"
+COUNTER = BURST + "/Counter"
+
+
+def coin_picture(name, size, rect):
+    k = size / 72.0
+    return node(name, [rect, image(SPR["coin"])], [
+        node("Face", [rt((54 * k, 54 * k)), image(SPR["coin_face"])]),
+        node("Star", [rt((30 * k, 30 * k)), image(SPR["coin_star"])]),
+        node("Shine", [rt((20 * k, 12 * k), (-14 * k, 17 * k)), image(SPR["shine"])], rotation=30)])
+
+
+def make_coins():
+    # A coin of the burst. Placed by its transform, not by an anchored position:
+    # the burst puts each coin at its origin by local position as it is made.
+    r = rt((72, 72))
+    del r["anchoredPosition"]
+    write("templates/ui/coin.json", coin_picture("Coin", 72, r))
+    # The burst: the scatter springs out past its point and settles; the
+    # flight starts slowly and speeds into the counter.
+    burst = {
+        "type": "BeanEffectCtr", "target": COUNTER + "/Icon", "parents": ".",
+        "template1": "templates/ui/coin.json", "beanType": "Coin", "num": 0, "count": 1,
+        "time1": 0.5, "time2": 0.55, "waitTime1": 0.12, "waitTime2": 0.25, "radius": 220,
+        "curve1": [[0, 0, 3.2, 3.2], [0.55, 1.06, 0, 0], [1, 1, 0, 0]],
+        "curve2": [[0, 0, 0, 0.2], [0.6, 0.42, 1.4, 1.4], [1, 1, 2.2, 2.2]],
+        "vec3": [0, 0, 0], "coinPlusText": COUNTER + "/PlusSpot/Plus"}
+    counter = node("Counter", [rt((290, 104), (-190, -46), anchor=(1, 1), pivot=(1, 1)), image(SPR["coin_pill"])], [
+        coin_picture("Icon", 84, rt((84, 84), (58, 0), anchor=(0, 0.5))),
+        node("Count", [rt((170, 80), (-26, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
+                       text("0", 56, align="MiddleRight"), {"type": "PlayerDataText", "variable": "CoinCount"}]),
+        node("PlusSpot", [rt((240, 80), (0, -100))], [
+            node("Plus", [rt((240, 80)), text("+0", 60, color="#ffe57f", line="#6d3b00", width=5)], active=False)]),
+    ])
+    write("templates/ui/coin_burst.json", node(BURST, [
+        {"type": "RectTransform"},
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 500,
+         "referenceResolution": [1920, 1080], "raycast": False},
+        burst], [counter],
+        comment="The coin counter and the coin burst, on a canvas of their own over the scene's interface and "
+                "panels. One per scene that pays coins: the first one created is BeanEffectCtr.S. A burst's "
+                "origin (vec3) is local to this canvas, (0, 0) at the centre of the screen. Scenes move the "
+                "counter with a set on Counter:RectTransform."))
 
 
 # --- the loading canvas and the start picture --------------------------------
@@ -623,6 +682,7 @@ def make_start_scene():
 if __name__ == "__main__":
     make_sprites()
     make_anims()
+    make_coins()
     make_hud()
     make_loading_canvas()
     make_start_scene()

@@ -91,6 +91,16 @@ TEST_F(GalleryShot, EveryWidgetShows) {
     EXPECT_LT(share(925, 955, -470, -430, cyan), 0.01f) << "the mask clips the third tile";
     EXPECT_GT(share(-720, -680, -310, -270, [](Color c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }), 0.8f)
         << "the joystick's knob";
+
+    // The coin burst, a tenth of a second or more after it began: coins all
+    // round its origin (-330, -120), and the "+999" label under the counter.
+    auto gold = [](Color c) { return c.r > 0.85f && c.g > 0.55f && c.g < 0.8f && c.b < 0.35f; };
+    EXPECT_GT(share(-590, -400, -300, 60, gold), 0.03f) << "coins left of the burst's origin";
+    EXPECT_GT(share(-250, -70, -300, 60, gold), 0.03f) << "coins right of it";
+    EXPECT_GT(share(-460, -200, -380, -200, gold), 0.03f) << "coins below it";
+    auto label = [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b > 0.35f && c.b < 0.65f; };
+    EXPECT_GT(share(-170, 10, -455, -420, label), 0.05f) << "the amount label";
+    EXPECT_GT(share(-230, -150, -380, -300, gold), 0.05f) << "the counter's coin";
 }
 
 }  // namespace

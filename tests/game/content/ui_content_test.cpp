@@ -17,6 +17,8 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/audio_manager.h"
+#include "game/core/game_data_manager.h"
+#include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/play/game_manager.h"
 #include "engine/services/platform.h"
@@ -304,6 +306,42 @@ TEST_F(UiContentTest, GameManagerRefersToTheHud) {
     std::vector<Button*> buttons;
     at("LevelUI").getComponentsInChildren(buttons, true);
     EXPECT_EQ(buttons.size(), 4u);
+}
+
+TEST_F(UiContentTest, CoinsFlyToTheLevelsCoinCounter) {
+    openLevel(3);
+    BeanEffectCtr* burst = BeanEffectCtr::S();
+    ASSERT_TRUE(burst);
+    ASSERT_TRUE(burst->target && burst->parents && burst->template1 && burst->coinPlusText);
+    Text& count = *at("LevelUI/CoinBurst/Counter/Count").getComponent<Text>();
+    GameDataManager::S()->ChangeCoinCount(499);
+    run(1.0 / 60);
+    EXPECT_EQ(count.text(), "499");
+    EXPECT_FALSE(burst->coinPlusText->object().activeSelf());
+
+    burst->num = 499;
+    burst->vec3 = {-300, 0, 0};
+    burst->count = 10;
+    burst->PlayPowerEffect();
+    EXPECT_EQ(burst->coinPlusText->text(), "+499");
+    run(1.0 / 60);
+    EXPECT_EQ(hitAt(centreOf(at("LevelUI/Canvas/HUD/PauseBtn"))), "LevelUI/Canvas/HUD/PauseBtn")
+        << "the coins let taps through";
+    auto* effect = burst->parents->object().getComponentInChildren<UIEffectCtr>();
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(effect->coins().size(), 10u);
+    Ref<Object> last = effect->coins().back()->ref();
+    Vec3 counter = burst->target->transform().position();
+    float closest = (last->transform().position() - counter).length();
+    for (int frame = 0; last && frame < 240; ++frame) {
+        closest = std::min(closest, (last->transform().position() - counter).length());
+        run(1.0 / 60);
+    }
+    EXPECT_FALSE(last);
+    EXPECT_LT(closest, 1.0f);
+    run(0.25);
+    EXPECT_FALSE(burst->parents->object().getComponentInChildren<UIEffectCtr>());
+    EXPECT_FALSE(burst->coinPlusText->object().activeSelf());
 }
 
 TEST_F(UiContentTest, LostLivesBreakTheHeartsInTurn) {

@@ -1,0 +1,27 @@
+#include "game/core/player_data_text.h"
+
+#include "engine/ui/text.h"
+#include "game/core/game_data_manager.h"
+
+namespace clamber {
+
+void fillFormat(const std::string& format, const std::string& value, std::string& out) {
+    out = format;
+    if (size_t at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, value);
+}
+
+void PlayerDataText::onUpdate() {
+    Text* label = object().getComponent<Text>();
+    if (!label) return;
+    GameDataManager* gd = GameDataManager::S();
+    Blackboard* bb = gd ? gd->blackboard.get() : nullptr;
+    const Blackboard::Variable* v = bb ? bb->find(variable) : nullptr;
+    fillFormat(format, v ? v->value.toText() : std::string(), text_);
+    if (label->text() != text_) label->setText(text_);
+}
+
+CLAMBER_COMPONENT(PlayerDataText, "PlayerDataText") {
+    type.field("variable", &PlayerDataText::variable).field("format", &PlayerDataText::format);
+}
+
+}  // namespace clamber
