@@ -6,6 +6,9 @@
 //   CLAMBER_VSYNC=0              present without waiting for the display
 //   CLAMBER_SCREENSHOT=FILE.png  save the frame as PNG once, at frame
 //   CLAMBER_SCREENSHOT_FRAME=N   N (default 5), before it is shown
+//   CLAMBER_FRAME_SECONDS=S      every frame advances the clocks by S seconds,
+//                                however long it really took (screenshot checks
+//                                that must see the same moment on any machine)
 #include <SDL.h>
 
 #include <chrono>
@@ -70,6 +73,7 @@ public:
             screenshotFile_ = f;
             if (const char* n = env("CLAMBER_SCREENSHOT_FRAME")) screenshotFrame_ = std::strtoull(n, nullptr, 10);
         }
+        if (const char* s = env("CLAMBER_FRAME_SECONDS")) frameSeconds_ = std::strtod(s, nullptr);
         last_ = Clock::now();
         return true;
     }
@@ -131,7 +135,7 @@ public:
         }
         const double dt = std::chrono::duration<double>(now - last_).count();
         last_ = now;
-        return dt;
+        return frameSeconds_ > 0 ? frameSeconds_ : dt;
     }
 
     void stop(World&) override {
@@ -168,6 +172,7 @@ private:
     Clock::time_point last_;
     std::string screenshotFile_;
     uint64_t screenshotFrame_ = 5;
+    double frameSeconds_ = 0;
     bool screenshotTaken_ = false;
 };
 

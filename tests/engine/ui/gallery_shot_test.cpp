@@ -55,9 +55,9 @@ TEST_F(GalleryShot, EveryWidgetShows) {
     std::filesystem::copy(kContent, dir / "content", std::filesystem::copy_options::recursive);
     std::filesystem::remove(dir / "content/resources/GlobalInitialize/LoadIngCanvas.json");
     std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CLAMBER_RENDERER=software " +
-                      "CLAMBER_SCREENSHOT=shot.png CLAMBER_SCREENSHOT_FRAME=10 timeout 120 " +
+                      "CLAMBER_SCREENSHOT=shot.png CLAMBER_SCREENSHOT_FRAME=10 CLAMBER_FRAME_SECONDS=0.0166667 timeout 120 " +
                       "xvfb-run -a -s '-screen 0 1280x720x24' '" + exe.string() +
-                      "' --scene gallery --frames 12 --content content --data-dir '" + dir.string() + "' > run.log 2>&1";
+                      "' --scene gallery --frames 12 --seed 1 --content content --data-dir '" + dir.string() + "' > run.log 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_EQ(rc, 0) << cmd;
     World w{{dir}};
@@ -92,15 +92,15 @@ TEST_F(GalleryShot, EveryWidgetShows) {
     EXPECT_GT(share(-720, -680, -310, -270, [](Color c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }), 0.8f)
         << "the joystick's knob";
 
-    // The coin burst, a tenth of a second or more after it began: coins all
-    // round its origin (-330, -120), and the "+999" label under the counter.
+    // The coin burst, a sixth of a second after it began: coins all round its
+    // origin (-330, -120), and the "+999" label under the counter.
     auto gold = [](Color c) { return c.r > 0.85f && c.g > 0.55f && c.g < 0.8f && c.b < 0.35f; };
     EXPECT_GT(share(-590, -400, -300, 60, gold), 0.03f) << "coins left of the burst's origin";
     EXPECT_GT(share(-250, -70, -300, 60, gold), 0.03f) << "coins right of it";
     EXPECT_GT(share(-460, -200, -380, -200, gold), 0.03f) << "coins below it";
     auto label = [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b > 0.35f && c.b < 0.65f; };
-    EXPECT_GT(share(-170, 10, -455, -420, label), 0.05f) << "the amount label";
-    EXPECT_GT(share(-230, -150, -380, -300, gold), 0.05f) << "the counter's coin";
+    EXPECT_GT(share(-170, 10, -455, -420, label), 0.15f) << "the amount label";
+    EXPECT_GT(share(-230, -150, -380, -300, gold), 0.1f) << "the counter's coin";
 }
 
 }  // namespace
