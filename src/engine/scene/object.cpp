@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "engine/scene/content.h"
 #include "engine/scene/world.h"
@@ -10,40 +11,87 @@ namespace clamber {
 
 // --- Transform ---
 
-void Transform::setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
-void Transform::setLocalRotation(Quat q) { localRotation_ = q.normalized(); touch(); }
-void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+namespace {
+// Bit for bit, so that -0 for 0 (or a NaN for itself) counts as it should.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Transform::setLocalPosition(Vec3 p) {
+    const bool changed = !sameBits(p, localPosition_);
+    localPosition_ = p;
+    touch(changed);
+}
+
+void Transform::setLocalRotation(Quat q) {
+    q = q.normalized();
+    const bool changed = !sameBits(q, localRotation_);
+    localRotation_ = q;
+    touch(changed);
+}
+
+void Transform::setLocalScale(Vec3 s) {
+    const bool changed = !sameBits(s, localScale_);
+    localScale_ = s;
+    touch(changed);
+}
+
+void Transform::invalidateWorld() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (Transform* c : children_) c->invalidateWorld();
+}
+
+void Transform::updateWorld() const {
+    if (!worldStale_) return;
+    if (parent_) {
+        parent_->updateWorld();
+        worldPosition_ = parent_->worldPosition_ +
+                         parent_->worldRotation_ * Vec3::scale(parent_->worldScale_, localPosition_);
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = Vec3::scale(parent_->worldScale_, localScale_);
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldStale_ = false;
+}
 
 Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->transformPoint(localPosition_);
+    updateWorld();
+    return worldPosition_;
 }
 
 void Transform::setPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-    touch();
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    updateWorld();
+    return worldRotation_;
 }
 
 void Transform::setRotation(Quat q) {
-    localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized();
-    touch();
+    setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q);
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Vec3::scale(parent_->lossyScale(), localScale_) : localScale_;
+    updateWorld();
+    return worldScale_;
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
-    return position() + rotation() * Vec3::scale(lossyScale(), local);
+    updateWorld();
+    return worldPosition_ + worldRotation_ * Vec3::scale(worldScale_, local);
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-    Vec3 d = rotation().inverse() * (world - position());
-    Vec3 s = lossyScale();
+    updateWorld();
+    Vec3 d = worldRotation_.inverse() * (world - worldPosition_);
+    Vec3 s = worldScale_;
     auto safe = [](float v, float k) { return std::fabs(k) < 1e-9f ? 0.0f : v / k; };
     return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
 }

@@ -124,7 +124,18 @@ public:
 private:
     friend class Object;
     friend class World;
-    void touch() { ++stamp_; }
+    // A set of the own values; `changed` is false when it wrote what was
+    // there, which leaves the world values cached below valid.
+    void touch(bool changed = true) {
+        ++stamp_;
+        if (changed) invalidateWorld();
+    }
+    // Marks the world values of this transform and everything below it as
+    // stale. A stale transform's children are always stale too, so the walk
+    // stops at the first one already marked.
+    void invalidateWorld();
+    // Works out the world values from the parent's (cached) ones.
+    void updateWorld() const;
     Object& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -132,6 +143,11 @@ private:
     Quat localRotation_;
     Vec3 localScale_ = Vec3::one();
     uint32_t stamp_ = 0;
+    // World position, rotation and scale, valid while worldStale_ is false.
+    mutable Vec3 worldPosition_;
+    mutable Quat worldRotation_;
+    mutable Vec3 worldScale_ = Vec3::one();
+    mutable bool worldStale_ = true;
 };
 
 // Base of everything that can sit on an object.

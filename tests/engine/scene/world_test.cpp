@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/services/log.h"
 #include "recorder.h"
 
@@ -159,6 +161,58 @@ TEST_F(WorldTest, TransformHierarchyAndReparenting) {
     d->transform().setSiblingIndex(0);
     EXPECT_EQ(p->transform().child(0), &d->transform());
     EXPECT_EQ(c->transform().siblingIndex(), 1);
+}
+
+// World values worked out from the local ones up the chain, with nothing cached.
+struct Composed {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+};
+Composed composed(const Transform& t) {
+    if (!t.parent()) return {t.localPosition(), t.localRotation(), t.localScale()};
+    Composed p = composed(*t.parent());
+    return {p.position + p.rotation * Vec3::scale(p.scale, t.localPosition()), p.rotation * t.localRotation(),
+            Vec3::scale(p.scale, t.localScale())};
+}
+
+TEST_F(WorldTest, WorldValuesFollowEveryChangeAboveThem) {
+    Object* a = world.createObject("a");
+    Object* b = world.createObject("b", &a->transform());
+    Object* c = world.createObject("c", &b->transform());
+    Object* d = world.createObject("d", &c->transform());
+    Object* e = world.createObject("e");
+    e->transform().setPosition({-3, 4, 0});
+    d->transform().setLocalPosition({1, 2, 0});
+    Transform& leaf = d->transform();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"grandparent moves", [&] { a->transform().setPosition({5, 1, 0}); }},
+        {"parent turns", [&] { b->transform().setLocalEulerAngles({0, 0, 30}); }},
+        {"parent scales", [&] { c->transform().setLocalScale({2, -1, 1}); }},
+        {"same value again", [&] { a->transform().setPosition(a->transform().position()); }},
+        {"moved to another parent, world kept", [&] { b->transform().setParent(&e->transform(), true); }},
+        {"that parent moves", [&] { e->transform().translate({0, 2, 0}); }},
+        {"moved to another parent, local kept", [&] { c->transform().setParent(&a->transform(), false); }},
+        {"made a root", [&] { c->transform().setParent(nullptr, true); }},
+        {"the leaf itself turns", [&] { leaf.setEulerAngles({0, 0, -45}); }},
+    };
+    for (const Change& ch : changes) {
+        (void)leaf.position();  // cached before the change
+        ch.apply();
+        const Composed want = composed(leaf);
+        const Vec3 p = leaf.position(), s = leaf.lossyScale();
+        EXPECT_NEAR(p.x, want.position.x, 1e-4) << ch.what;
+        EXPECT_NEAR(p.y, want.position.y, 1e-4) << ch.what;
+        EXPECT_NEAR(s.x, want.scale.x, 1e-5) << ch.what;
+        EXPECT_NEAR(s.y, want.scale.y, 1e-5) << ch.what;
+        EXPECT_NEAR(Quat::angle(leaf.rotation(), want.rotation), 0, 1e-2) << ch.what;
+        const Vec3 back = leaf.inverseTransformPoint(leaf.transformPoint({0.5f, -2, 0}));
+        EXPECT_NEAR(back.x, 0.5f, 1e-4) << ch.what;
+        EXPECT_NEAR(back.y, -2, 1e-4) << ch.what;
+    }
 }
 
 TEST_F(WorldTest, FindByTagAndName) {
