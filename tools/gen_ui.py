@@ -194,6 +194,8 @@ def make_sprites():
     s["title_plate"] = sprite("title_plate", rbox(1000, 250, 90, grad("vertical", "#0b1f3a99", "#2a5c8c99"),
                                                   outline("#ffffffcc", 6)))
     s["spin_dot"] = sprite("spinner_dot", circle(30, 30, "#ffffff"))
+    s["notice"] = sprite("notice", rbox(120, 120, 36, grad("vertical", "#5c1a0ef0", "#8d2a10f0"),
+                                        outline("#ffcc80", 5), border=[40, 40, 40, 40]))
     # Coins
     s["coin"] = sprite("coin", circle(96, 96, grad("radial", "#fff9c4", "#f9a825"), outline("#8d5a00", 6)))
     s["coin_face"] = sprite("coin_face", circle(64, 64, None, outline("#d99400", 4)))
@@ -631,6 +633,17 @@ def spinner():
                             {"type": "Animator", "controller": ANIM["spin"], "unscaledTime": True}], dots)
 
 
+def save_notice():
+    # Over everything, on every scene: why progress is not being saved.
+    # At the bottom, between the joystick and the grab button, where it hides
+    # neither the level's clock and hearts nor the start screen's title.
+    label = dict(text("", 32, line="#3a0d04", width=4), lineSpacing=1.1)
+    panel = node("Panel", [rt((1000, 112), (0, 14), anchor=(0.5, 0), pivot=(0.5, 0)),
+                           image(SPR["notice"], sliced=True)], [node("Label", [stretch(12), label])], active=False)
+    return node("SaveNotice", [stretch(), {"type": "SaveNoticeCtr", "panel": LOAD + "/SaveNotice/Panel",
+                                           "label": LOAD + "/SaveNotice/Panel/Label"}], [panel])
+
+
 def make_loading_canvas():
     mask = node("Mask", [stretch(), image(SPR["mask"], enabled=False)])
     loading = node("Loading", [rt((520, 150), (-60, 60), anchor=(1, 0), pivot=(1, 0))], [
@@ -650,7 +663,7 @@ def make_loading_canvas():
          "referenceResolution": [1920, 1080]},
         {"type": "FullScreenMask", "openImg": LOAD + "/OpenImg", "image": LOAD + "/Mask",
          "loadingItem": LOAD + "/Loading"}],
-        [start_picture(), mask, loading, audio],
+        [start_picture(), mask, loading, audio, save_notice()],
         comment="Created once at start-up and kept for the whole run, drawn over everything. "
                 "The play button lives on the start picture, not in the start scene: scene objects "
                 "cannot name this persistent canvas, and the button must go when the picture goes."))

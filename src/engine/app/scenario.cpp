@@ -15,6 +15,12 @@ namespace {
 const char* kActions[] = {"key_down", "key_up", "pointer_down", "drag", "pointer_up", "click",
                           "call", "time_scale", "dump", "expect", "quit"};
 
+// JSON text for a dump or a message: saved texts that are not valid UTF-8
+// are written with replacement characters instead of stopping the run.
+std::string jsonText(const nlohmann::json& j, int indent = -1) {
+    return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // Scenario pointer positions are in pixels of the 1920x1080 reference screen.
 Vec2 toScreen(const nlohmann::json& a) {
     Vec2 screen = input().screenSize();
@@ -169,13 +175,13 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
         bool ok = a.contains("equals") ? got == a["equals"]
                                        : got.is_string() && got.get<std::string>().starts_with(a["startsWith"].get<std::string>());
         if (!ok)
-            return fail(a["pointer"].get<std::string>() + " is " + got.dump() + ", expected " +
-                        (a.contains("equals") ? a["equals"].dump() : "text starting with " + a["startsWith"].dump()));
+            return fail(a["pointer"].get<std::string>() + " is " + jsonText(got) + ", expected " +
+                        (a.contains("equals") ? jsonText(a["equals"]) : "text starting with " + jsonText(a["startsWith"])));
     } else if (step.action == "dump") {
         std::string file = a["file"];
         std::ofstream out(file);
         if (!out) return fail("cannot write '" + file + "'");
-        out << dumpState(world_).dump(2) << "\n";
+        out << jsonText(dumpState(world_), 2) << "\n";
         if (!out) return fail("cannot write '" + file + "'");
     }
     return true;

@@ -33,7 +33,85 @@ public:
         }
     }
 
+    // The parts of a text of the saved form that are not the variables
+    // themselves, read leniently: each element of "variables" goes to
+    // `element` as its own text, with its index; false (with the fault) at
+    // the first place where the form cannot be followed.
+    template <class F>
+    bool elements(F&& element, std::string& fault) {
+        if (!lit('{')) {
+            fault = "the text is not a saved blackboard";
+            return false;
+        }
+        for (;;) {
+            std::string k;
+            if (!string(k) || !lit(':')) {
+                fault = "the text is not a saved blackboard";
+                return false;
+            }
+            if (k == "variables") break;
+            if (!skipValue() || !lit(',')) {
+                fault = "the text has no 'variables'";
+                return false;
+            }
+        }
+        if (!lit('[')) {
+            fault = "'variables' is not a list";
+            return false;
+        }
+        if (lit(']')) return true;
+        for (size_t index = 0;; ++index) {
+            ws();
+            const char* b = p_;
+            bool whole = skipValue();
+            element(std::string_view(b, static_cast<size_t>(p_ - b)), index, whole);
+            if (!whole) return true;  // element() names the cut
+            if (lit(',')) continue;
+            if (lit(']')) return true;
+            fault = p_ == e_ ? "the text is cut off after variable " + std::to_string(index)
+                             : "the text cannot be read after variable " + std::to_string(index);
+            return false;
+        }
+    }
+    // One element in the form serialize() writes, and nothing after it.
+    bool wholeVariable(Blackboard::Variable& v) { return variable(v) && end(); }
+    // The name of an element that starts in the saved form, if it has one.
+    bool name(std::string& out) { return lit('{') && key("name") && string(out) && !out.empty(); }
+
 private:
+    // Steps over one JSON value of any kind without reading it; false when
+    // the text ends first.
+    bool skipValue() {
+        ws();
+        int depth = 0;
+        while (p_ < e_) {
+            const char c = *p_;
+            if (c == '"') {
+                for (++p_;; ++p_) {
+                    if (p_ == e_) return false;
+                    if (*p_ == '\\') {
+                        if (++p_ == e_) return false;
+                    } else if (*p_ == '"') {
+                        break;
+                    }
+                }
+                ++p_;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+                ++p_;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true;  // the end of what holds a number or word
+                --depth;
+                ++p_;
+            } else if (depth == 0 && (c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+                return true;
+            } else {
+                ++p_;
+            }
+            if (depth == 0 && (c == '"' || c == '}' || c == ']')) return true;
+        }
+        return false;
+    }
     // Sorting names beats comparing every pair at the save's size.
     static bool unique(const std::vector<Blackboard::Variable>& vars) {
         std::vector<std::string_view> names;
@@ -393,6 +471,44 @@ std::string Blackboard::serialize() const {
 
 nlohmann::json Blackboard::toJson() const { return json::parse(serialize()); }
 
+namespace {
+
+// One variable definition; `where` names it for the caller's messages.
+bool readVariable(const json& d, const ValueContext& ctx, size_t k, Blackboard::Variable& out, std::string& where,
+                  std::string& why) {
+    where = "variable " + std::to_string(k);
+    if (!d.is_object()) {
+        why = where + " is not an object";
+        return false;
+    }
+    auto n = d.find("name");
+    if (n == d.end() || !n->is_string() || n->get_ref<const std::string&>().empty()) {
+        why = where + ": 'name' must be a non-empty text";
+        return false;
+    }
+    const std::string& name = n->get_ref<const std::string&>();
+    where = "variable '" + name + "'";
+    auto t = d.find("type");
+    TypeSpec type;
+    if (t == d.end() || !t->is_string() || !TypeSpec::parse(t->get_ref<const std::string&>(), type)) {
+        why = where + ": unknown type" +
+              (t != d.end() && t->is_string() ? " '" + t->get<std::string>() + "'" : std::string());
+        return false;
+    }
+    Value value = Value::emptyOf(type);
+    if (auto v = d.find("value"); v != d.end()) {
+        std::string fault;
+        if (!valueFromJson(*v, type, ctx, value, fault)) {
+            why = where + ": " + fault;
+            return false;
+        }
+    }
+    out = {name, std::move(type), std::move(value)};
+    return true;
+}
+
+}  // namespace
+
 bool Blackboard::readVariables(const json& list, const ValueContext& ctx, std::vector<Variable>& out,
                                std::string& why) {
     if (!list.is_array()) {
@@ -402,40 +518,15 @@ bool Blackboard::readVariables(const json& list, const ValueContext& ctx, std::v
     out.clear();
     out.reserve(list.size());
     for (size_t k = 0; k < list.size(); ++k) {
-        const json& d = list[k];
-        std::string where = "variable " + std::to_string(k);
-        if (!d.is_object()) {
-            why = where + " is not an object";
-            return false;
-        }
-        auto n = d.find("name");
-        if (n == d.end() || !n->is_string() || n->get_ref<const std::string&>().empty()) {
-            why = where + ": 'name' must be a non-empty text";
-            return false;
-        }
-        const std::string& name = n->get_ref<const std::string&>();
-        where = "variable '" + name + "'";
+        Variable v;
+        std::string where;
+        if (!readVariable(list[k], ctx, k, v, where, why)) return false;
         for (const auto& prev : out)
-            if (prev.name == name) {
+            if (prev.name == v.name) {
                 why = where + " is declared twice";
                 return false;
             }
-        auto t = d.find("type");
-        TypeSpec type;
-        if (t == d.end() || !t->is_string() || !TypeSpec::parse(t->get_ref<const std::string&>(), type)) {
-            why = where + ": unknown type" +
-                  (t != d.end() && t->is_string() ? " '" + t->get<std::string>() + "'" : std::string());
-            return false;
-        }
-        Value value = Value::emptyOf(type);
-        if (auto v = d.find("value"); v != d.end()) {
-            std::string fault;
-            if (!valueFromJson(*v, type, ctx, value, fault)) {
-                why = where + ": " + fault;
-                return false;
-            }
-        }
-        out.push_back({name, std::move(type), std::move(value)});
+        out.push_back(std::move(v));
     }
     return true;
 }
@@ -497,6 +588,42 @@ bool Blackboard::deserialize(std::string_view text, bool removeMissing, std::str
     }
     if (error) *error = why;
     return false;
+}
+
+bool Blackboard::salvage(std::string_view text, std::vector<Variable>& out, std::vector<std::string>& faults) {
+    out.clear();
+    faults.clear();
+    if (SavedReader(text).read(out)) return true;
+    out.clear();
+    auto keep = [&](Variable v) {
+        for (const auto& prev : out)
+            if (prev.name == v.name) {
+                faults.push_back("variable '" + v.name + "' is saved twice; the first is kept");
+                return;
+            }
+        out.push_back(std::move(v));
+    };
+    std::string fault;
+    bool followed = SavedReader(text).elements(
+        [&](std::string_view element, size_t index, bool whole) {
+            std::string name, where = "variable " + std::to_string(index);
+            if (SavedReader(element).name(name)) where = "variable '" + name + "'";
+            if (!whole) {
+                faults.push_back("the text is cut off in " + where);
+                return;
+            }
+            Variable v;
+            if (SavedReader(element).wholeVariable(v)) return keep(std::move(v));
+            // Another layout of the same form (hand-edited, other key order).
+            json j = json::parse(element.begin(), element.end(), nullptr, false);
+            std::string why;
+            if (j.is_discarded()) faults.push_back(where + " is not valid JSON");
+            else if (readVariable(j, ValueContext{}, index, v, where, why)) keep(std::move(v));
+            else faults.push_back(why);
+        },
+        fault);
+    if (!followed) faults.push_back(fault);
+    return faults.empty();
 }
 
 void FieldCodec<VariableDefs>::read(const json& j, VariableDefs& v, LoadContext& ctx) {

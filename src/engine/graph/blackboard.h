@@ -94,6 +94,13 @@ public:
     void serialize(std::string& out) const;  // appends; reuse `out` to avoid allocation
     bool deserialize(std::string_view text, bool removeMissing = true, std::string* error = nullptr);
 
+    // Reads what it can of a saved text, for a save that must lose as
+    // little as possible: every variable that reads, in saved order, and one
+    // fault per part that does not ("variable 'CoinCount': expected a whole
+    // number for a int", "the text is cut off in variable 'Energy'"). True
+    // when the whole text read without a fault.
+    static bool salvage(std::string_view text, std::vector<Variable>& out, std::vector<std::string>& faults);
+
     // The saved form as JSON, and reading it with object and asset paths
     // resolved through ctx. Nothing changes when it returns false.
     nlohmann::json toJson() const;

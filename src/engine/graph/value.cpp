@@ -565,7 +565,14 @@ void appendValueJson(std::string& out, const Value& value) {
 json valueToJson(const Value& v) {
     std::string s;
     appendValueJson(s, v);
-    return json::parse(s);
+    json j = json::parse(s, nullptr, false);
+    if (!j.is_discarded()) return j;
+    // A text that is not valid UTF-8 (a save edited by hand): its bytes go
+    // through as they are, and a dump writes them as replacement characters.
+    if (const auto* t = std::get_if<std::string>(&v.storage())) return *t;
+    if (const StringList* l = v.list()) return *l;
+    if (const auto* a = std::get_if<AssetRef>(&v.storage())) return a->path;
+    return nullptr;
 }
 
 bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Value& out,

@@ -220,7 +220,9 @@ void PrefStore::close() {
     movedAside_.clear();
 }
 
-bool PrefStore::open(const fs::path& folder) {
+bool PrefStore::open(const fs::path& folder) { return openWaiting(folder, lockWaitMs); }
+
+bool PrefStore::openWaiting(fs::path folder, int waitMs) {
     close();
     problem_.clear();
     // Kept also on failure, so that errors name the file and prefs() does
@@ -237,7 +239,7 @@ bool PrefStore::open(const fs::path& folder) {
 
     std::string why;
     auto d = std::make_unique<Db>();
-    int rc = d->connect(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, lockWaitMs, why);
+    int rc = d->connect(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, waitMs, why);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(d->conn.p, writeWaitMs);
         db_ = std::move(d);
@@ -282,9 +284,27 @@ bool PrefStore::open(const fs::path& folder) {
 
 bool PrefStore::reopen() {
     if (writable()) return true;
-    fs::path folder = folder_;
-    if (!folder.empty()) open(folder);
-    return writable();
+    const fs::path folder = folder_;  // a copy: opening clears folder_ first
+    if (folder.empty()) return false;
+    // A retry waits only briefly: the game tries again later.
+    if (!isOpen()) return openWaiting(folder, writeWaitMs) && writable();
+    // Readable already: keep that connection unless one for writing opens.
+    auto d = std::make_unique<Db>();
+    std::string why;
+    int rc = d->connect(file().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, writeWaitMs, why);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(d->conn.p, writeWaitMs);
+        db_ = std::move(d);
+        access_ = Access::ReadWrite;
+        problem_.clear();
+        return true;
+    }
+    if (isDamaged(rc)) {
+        d.reset();
+        return openWaiting(folder, writeWaitMs) && writable();
+    }
+    problem_ = reasonFor(rc, d->conn.p ? sqlite3_system_errno(d->conn.p) : 0, folder_);
+    return false;
 }
 
 void PrefStore::report(const std::string& message) const {

@@ -89,7 +89,9 @@ public:
     // Closes any open database and opens the one in `folder`, as above;
     // true when it can at least be read (see writable()).
     bool open(const std::filesystem::path& folder);
-    // open(folder()) again unless writable already; true when writable.
+    // Tries again to open folder() for writing, waiting writeWaitMs at most
+    // for a lock; what is open for reading stays open if that fails. True
+    // when writable.
     bool reopen();
     void close();
     bool isOpen() const { return access_ != Access::Closed; }
@@ -139,6 +141,7 @@ private:
     struct Db;
     bool fail(const char* what, std::string_view key) const;
     void report(const std::string& message) const;
+    bool openWaiting(std::filesystem::path folder, int waitMs);  // by value: it closes first
     bool recover(const std::filesystem::path& path, const std::string& why);
     bool serveReadOnly(std::vector<Entry> entries);
     std::unique_ptr<Db> db_;

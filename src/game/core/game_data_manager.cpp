@@ -56,25 +56,107 @@ void GameDataManager::LoadPlayerData() {
     Blackboard* bb = board();
     if (!bb) return;
     PrefStore& store = prefs();
-    std::string key = SaveKey();
-    std::string text = store.getString(key);
+    const std::string key = SaveKey();
+    std::string text;
+    if (store.readString(key, text) == PrefStore::Read::Failed) {
+        // Nothing is known of the record, so a save could overwrite it.
+        recordRead_ = false;
+        notSaving(store.problem().empty() ? "the save file cannot be read" : store.problem());
+        return;
+    }
+    recordRead_ = true;
+    if (!store.movedAside().empty()) loadNote_ = "The save file was damaged.\nWhat could be read was kept.";
+    if (!store.writable()) notSaving(store.problem());
     if (text.empty()) return;
+
+    std::vector<Blackboard::Variable> vars;
+    std::vector<std::string> faults;
+    const bool whole = Blackboard::salvage(text, vars, faults);
+    std::string missing;
+    for (const auto& v : bb->variables())
+        if (std::none_of(vars.begin(), vars.end(), [&](const auto& r) { return r.name == v.name; }))
+            missing += (missing.empty() ? "'" : ", '") + v.name + "'";
+    bb->assign(std::move(vars), false);
+    if (whole) {
+        if (!missing.empty())
+            logInfo("save record '" + key + "' has no " + missing + "; they keep their initial values (an older save)");
+        return;
+    }
+
     std::string why;
-    if (bb->deserialize(text, true, &why)) return;
-    // The next save would overwrite the only copy of the player's progress;
-    // keep it where a tester can find it first.
-    store.setString(BackupKey(), text);
-    logError("save record '" + key + "' in " + store.file().string() + " cannot be read (" + why +
-             "); starting from the initial values, the record is kept under '" + BackupKey() + "'");
+    for (const std::string& f : faults) why += (why.empty() ? "" : "; ") + f;
+    loadNote_ = "Part of the save could not be read.\nA copy of it was kept.";
+    // Before any save can overwrite the only copy of the player's progress.
+    const std::string copy = keepUnreadable(text);
+    logError("save record '" + key + "' in " + store.file().string() + " cannot be read whole (" + why +
+             "); what could not be read keeps its initial value, " +
+             (copy.empty() ? "and nothing is saved over the record until a copy of it can be made"
+                           : "the record as it was is kept under '" + copy + "'"));
+}
+
+std::string GameDataManager::keepUnreadable(const std::string& text) {
+    PrefStore& store = prefs();
+    std::string key;
+    if (store.writable() && store.addDatedCopy(BackupKey(), text, kKeptCopies, &key)) {
+        pendingCopy_.clear();
+        return key;
+    }
+    pendingCopy_ = text;
+    notSaving(store.problem());
+    return "";
+}
+
+void GameDataManager::notSaving(std::string reason) {
+    if (reason.empty()) reason = "the save file cannot be written";
+    if (reason == saveProblem_) return;
+    saveProblem_ = std::move(reason);
+    logError("progress is not being saved: " + saveProblem_ + " (" + prefs().file().string() +
+             "); trying again every few seconds");
 }
 
 void GameDataManager::SavePlayerData() {
     Blackboard* bb = board();
     if (!bb) return;
+    if (deferSaves_ > 0) {
+        savesDeferred_ = true;
+        return;
+    }
+    unsaved_ = true;
+    PrefStore& store = prefs();
+    if (!recordRead_ || !pendingCopy_.empty()) return;  // the reason is on screen already
+    if (!store.writable()) return notSaving(store.problem());
     text_.clear();
     bb->serialize(text_);
-    prefs().setString(SaveKey(), text_);
+    if (!store.setString(SaveKey(), text_)) return notSaving(store.problem());
     ++saveCount_;
+    unsaved_ = false;
+    if (!saveProblem_.empty()) {
+        logInfo("progress is being saved again (" + store.file().string() + ")");
+        saveProblem_.clear();
+    }
+}
+
+void GameDataManager::RetrySaving() {
+    if (recordRead_ && pendingCopy_.empty() && !unsaved_ && saveProblem_.empty()) return;
+    const double now = world().time().realtimeSinceStartup;
+    if (now < nextRetry_) return;
+    nextRetry_ = now + kRetrySeconds;
+    PrefStore& store = prefs();
+    if (!store.reopen()) return notSaving(store.problem());
+    if (!recordRead_) {
+        LoadPlayerData();
+        if (!recordRead_) return;
+    }
+    if (!pendingCopy_.empty()) {
+        std::string copy = keepUnreadable(pendingCopy_);
+        if (copy.empty()) return;
+        logInfo("the unreadable save record is now kept under '" + copy + "'");
+    }
+    if (unsaved_ || !saveProblem_.empty()) SavePlayerData();
+}
+
+void GameDataManager::onUpdate() {
+    if (isLive()) RetrySaving();
 }
 
 int GameDataManager::AddCount(int count, int num) {
@@ -105,6 +187,9 @@ void GameDataManager::CalcuStarCount() {
     auto digit = [](const std::string& s, size_t i) {
         return i < s.size() && s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : 0;
     };
+    // One write for the whole walk: the record that stands afterwards is
+    // the same as with a save after each entry.
+    ++deferSaves_;
     int sum = 0;
     for (size_t i = 0; i < records->size(); ++i) {
         const std::string& e = (*records)[i];
@@ -115,6 +200,11 @@ void GameDataManager::CalcuStarCount() {
         }
         sum += digit(e, 0) + digit(e, 1) + digit(e, 2);
         bb->set("StarCount", sum);
+        SavePlayerData();
+    }
+    --deferSaves_;
+    if (savesDeferred_ && deferSaves_ == 0) {
+        savesDeferred_ = false;
         SavePlayerData();
     }
 }

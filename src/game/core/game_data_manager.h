@@ -21,10 +21,20 @@
 // stores "DateTime", "ColdTotalSec", "OnlineIndex" and "OnlineTimer".
 //
 // Loading. An empty or missing record leaves the resource's values. A
-// record replaces the blackboard's variables with exactly its own (extra
-// ones are added, missing ones dropped). A record that cannot be read leaves
-// the resource's values, logs an error and is kept under
-// "PlayerDataSlot1.unreadable" before any save can overwrite it.
+// record's variables are put over the resource's: its extra ones are added,
+// and the ones it lacks (a save from an older version of the game) keep
+// their initial values. A variable that cannot be read keeps its initial
+// value too; all of them are named in one error, and the record as it was
+// is first kept under "PlayerDataSlot1.unreadable.<UTC date>" (the last
+// kKeptCopies such copies stay). A BLOB record reads as its text.
+//
+// Saving never loses progress: while the record could not be read, or the
+// copy of an unreadable record could not be made, or the store cannot be
+// written (read-only, locked, full disk), nothing is written over the
+// record. saveProblem() then says why, the game plays on, and every
+// kRetrySeconds of real time it tries again: it reopens the store, reads
+// the record if it could not before (the stored progress then stands over
+// this run's), makes the copy, and saves what is owed.
 //
 // Bounds. Energy and coins have no game bound here (callers check before
 // they spend), only the int range: a change that would pass INT_MAX or
@@ -76,8 +86,9 @@ public:
     // count + num, held at INT_MAX or INT_MIN where the sum would overflow:
     // every code that adds to a saved count goes through it.
     static int AddCount(int count, int num);
-    // "StarCount" = the stars of "LevelRecords", stored and saved after each
-    // counted (not locked) entry; unchanged when no entry counts.
+    // "StarCount" = the stars of "LevelRecords", stored after each counted
+    // (not locked) entry, and the record saved once at the end when any
+    // entry counted; unchanged when none does.
     void CalcuStarCount();
     // "NeedStarCount" = starCounts["CurStarIndex"], then saves. An index
     // outside starCounts logs an error and changes nothing.
@@ -89,15 +100,28 @@ public:
     // from another (ConvertTimes(t) is MinutesSecondsText(t, t)).
     static std::string MinutesSecondsText(int minutesFrom, int secondsFrom);
 
-    // "PlayerDataSlot" + slot, and the key an unreadable record is kept under.
+    static constexpr size_t kKeptCopies = 5;
+    static constexpr double kRetrySeconds = 5;
+
+    // "PlayerDataSlot" + slot, and the start of the keys an unreadable record
+    // is kept under (a copy is BackupKey() + "." + its UTC date).
     std::string SaveKey() const;
     std::string BackupKey() const { return SaveKey() + ".unreadable"; }
     // Records written by this manager so far (tests, dumps).
     uint64_t saveCount() const { return saveCount_; }
+    // Why progress is not being saved now, in a few words for the player
+    // ("the save folder is read-only"); empty while saves are written.
+    const std::string& saveProblem() const { return saveProblem_; }
+    // What the player should know about the last load ("Part of the save
+    // could not be read.\nA copy of it was kept."); empty when all went well.
+    const std::string& loadNote() const { return loadNote_; }
+    // The retry described above, when one is due; onUpdate calls it.
+    void RetrySaving();
     // Whether this manager is the live one (S()).
     bool isLive() const;
 
     void onCreate() override;
+    void onUpdate() override;
     void onApplicationPause(bool pause) override;
     void onApplicationQuit() override;
     void onDestroy() override;
@@ -110,11 +134,25 @@ private:
     // The data blackboard, or null with an error logged once.
     Blackboard* board();
 
+    // Keeps an unreadable record before anything may be written over it;
+    // the key of the copy, or empty (saves held back) when it cannot be made.
+    std::string keepUnreadable(const std::string& text);
+    // Records why progress is not being saved, logging each new reason.
+    void notSaving(std::string reason);
+
     bool startCount = true;  // the energy countdown is to be armed again
     bool duplicate_ = false;
     bool reportedNoBoard_ = false;
     uint64_t saveCount_ = 0;
     std::string text_;  // reused for every save
+
+    bool recordRead_ = false;   // the load knows what the store holds
+    bool unsaved_ = false;      // a save was asked for and not written
+    std::string pendingCopy_;   // an unreadable record whose copy is still owed
+    std::string saveProblem_, loadNote_;
+    double nextRetry_ = 0;      // real time of the next retry
+    int deferSaves_ = 0;        // saves asked for inside a batch wait for its end
+    bool savesDeferred_ = false;
 };
 
 }  // namespace clamber

@@ -145,6 +145,53 @@ TEST(Blackboard, UnreadableTextChangesNothingAndSaysWhy) {
     }
 }
 
+TEST(Blackboard, SalvageKeepsEveryVariableThatReadsAndNamesEachFault) {
+    const std::string a = R"({"name":"A","type":"int","value":1})";
+    const std::string b = R"({"name":"B","type":"string","value":"b"})";
+    auto record = [](const std::string& vars) { return "{\"variables\":[" + vars + "]}"; };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> names;   // variables read, in order
+        std::vector<std::string> faults;  // a part of each fault, in order
+    };
+    const std::vector<Case> cases = {
+        {"whole", record(a + "," + b), {"A", "B"}, {}},
+        {"another layout", "{ \"variables\": [\n {\"value\": 1, \"type\": \"int\", \"name\": \"A\"},\n " + b + "\n] }",
+         {"A", "B"}, {}},
+        {"a fraction for an int", record(a + R"(,{"name":"C","type":"int","value":123.5},)" + b), {"A", "B"},
+         {"variable 'C': expected a whole number"}},
+        {"a text for an int", record(R"({"name":"C","type":"int","value":"12"},)" + a), {"A"}, {"variable 'C'"}},
+        {"an unknown type", record(a + R"(,{"name":"C","type":"money","value":1})"), {"A"}, {"variable 'C': unknown type"}},
+        {"a broken variable between good ones", record(a + R"(,{"name":"C","type":"int","value":12x},)" + b), {"A", "B"},
+         {"variable 'C' is not valid JSON"}},
+        {"cut off inside a variable", record(a + "," + b).substr(0, 66), {"A"}, {"cut off in variable 'B'"}},
+        {"cut off after a variable", record(a + "," + b).substr(0, 14 + a.size()), {"A"}, {"cut off after variable 0"}},
+        {"saved twice", record(a + "," + R"({"name":"A","type":"int","value":2})"), {"A"}, {"'A' is saved twice"}},
+        {"a text that is not valid UTF-8", record(a + R"(,{"name":"S","type":"string","value":"caf)" + "\xe9\xff" + R"("})"),
+         {"A", "S"}, {}},
+        {"not JSON", "garbage", {}, {"not a saved blackboard"}},
+        {"no variables", R"({"vars":[]})", {}, {"no 'variables'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Blackboard::Variable> vars;
+        std::vector<std::string> faults;
+        EXPECT_EQ(Blackboard::salvage(c.text, vars, faults), c.faults.empty());
+        std::vector<std::string> names;
+        for (auto& v : vars) names.push_back(v.name);
+        EXPECT_EQ(names, c.names);
+        ASSERT_EQ(faults.size(), c.faults.size()) << (faults.empty() ? "" : faults[0]);
+        for (size_t i = 0; i < faults.size(); ++i) EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos) << faults[i];
+    }
+    // The values that read are the saved ones.
+    std::vector<Blackboard::Variable> vars;
+    std::vector<std::string> faults;
+    Blackboard::salvage(record(R"({"name":"C","type":"int","value":1.5},)" + b), vars, faults);
+    ASSERT_EQ(vars.size(), 1u);
+    EXPECT_EQ(vars[0].value.as<std::string>(), "b");
+}
+
 TEST(Blackboard, GetConvertsByTheDocumentedRules) {
     struct Case {
         Value stored;

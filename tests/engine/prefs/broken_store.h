@@ -9,11 +9,13 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <string>
@@ -147,6 +149,39 @@ public:
 private:
     rlimit saved_{};
     void (*oldHandler_)(int) = nullptr;
+};
+
+// A file or folder that its owner may read but not write, for as long as
+// it lives.
+struct ReadOnly {
+    ReadOnly(fs::path p, mode_t rights) : path(std::move(p)), rights(rights) { chmod(path.c_str(), 0555 & rights); }
+    ~ReadOnly() { chmod(path.c_str(), rights); }
+    ReadOnly(const ReadOnly&) = delete;
+    fs::path path;
+    mode_t rights;
+    AsPlainUser plain;
+};
+
+// Runs `mend` at the end of its scope.
+struct Mend {
+    explicit Mend(std::function<void()> f) : mend(std::move(f)) {}
+    Mend(const Mend&) = delete;
+    ~Mend() { mend(); }
+    std::function<void()> mend;
+};
+
+// A data folder with a file in its place, until the end of the scope.
+struct FolderIsAFile {
+    explicit FolderIsAFile(fs::path p) : path(std::move(p)), away(path.string() + ".away") {
+        fs::rename(path, away);
+        std::ofstream(path) << "not a folder";
+    }
+    ~FolderIsAFile() {
+        fs::remove(path);
+        fs::rename(away, path);
+    }
+    FolderIsAFile(const FolderIsAFile&) = delete;
+    fs::path path, away;
 };
 
 // Overwrites page `page` (from 1) of a closed database file with `byte`.

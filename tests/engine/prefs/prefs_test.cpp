@@ -101,23 +101,6 @@ bool keepsEntries(const PrefStore& s) {
     return s.getString("PlayerDataSlot1") == "progress" && s.getInt("Sound") == 1;
 }
 
-// Runs `mend` at the end of its scope.
-struct Mend {
-    explicit Mend(std::function<void()> f) : mend(std::move(f)) {}
-    Mend(const Mend&) = delete;
-    ~Mend() { mend(); }
-    std::function<void()> mend;
-};
-
-// A file or folder that its owner may read but not write, for as long as it lives.
-struct ReadOnly {
-    ReadOnly(fs::path p, mode_t rights) : path(std::move(p)), rights(rights) { chmod(path.c_str(), 0555 & rights); }
-    ~ReadOnly() { chmod(path.c_str(), rights); }
-    fs::path path;
-    mode_t rights;
-    AsPlainUser plain;
-};
-
 TEST(PrefStore, ABrokenStoreKeepsWhatItCanReadAndSaysWhyItCannotWrite) {
     using Guard = std::shared_ptr<void>;
     struct Case {
@@ -155,15 +138,7 @@ TEST(PrefStore, ABrokenStoreKeepsWhatItCanReadAndSaysWhyItCannotWrite) {
          },
          PrefStore::Access::Closed, "the save file is in use by another program", false, false},
         {"a data folder that is a file",
-         [](const TempDir& d) {
-             fs::path away = d.path().string() + ".away";
-             fs::rename(d.path(), away);
-             std::ofstream(d.path()) << "not a folder";
-             return Guard(std::make_shared<Mend>([p = d.path(), away] {
-                 fs::remove(p);
-                 fs::rename(away, p);
-             }));
-         },
+         [](const TempDir& d) { return Guard(std::make_shared<FolderIsAFile>(d.path())); },
          PrefStore::Access::Closed, "the save folder is a file", false, false},
     };
     for (const Case& c : cases) {

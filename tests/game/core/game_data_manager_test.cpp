@@ -145,7 +145,7 @@ TEST_F(DataTest, LifecycleSavesStoreTheClocks) {
     EXPECT_EQ(GameDataManager::S(), nullptr);
 }
 
-TEST_F(DataTest, ARecordReplacesTheVariablesExactly) {
+TEST_F(DataTest, ARecordGoesOverTheInitialVariables) {
     Blackboard stored;
     stored.add("Energy", 2);
     stored.add("Extra", std::string("graph only"));
@@ -157,9 +157,10 @@ TEST_F(DataTest, ARecordReplacesTheVariablesExactly) {
     EXPECT_EQ(bb.get<int>("Energy"), 2);
     EXPECT_EQ(bb.get<std::string>("Extra"), "graph only");
     EXPECT_EQ(bb.get<StringList>("LevelRecords"), (StringList{"0", "111"}));
-    EXPECT_FALSE(bb.has("FashionList"));
-    EXPECT_FALSE(bb.has("CoinCount"));
-    EXPECT_EQ(bb.size(), 3u);
+    // What the record lacks (a save from an older version) keeps its initial value.
+    EXPECT_EQ(bb.get<StringList>("FashionList").size(), 22u);
+    EXPECT_EQ(bb.get<int>("NeedStarCount"), 10);
+    EXPECT_EQ(bb.size(), 21u);
 }
 
 TEST_F(DataTest, AnUnreadableRecordIsKeptBeforeAnySave) {
@@ -167,27 +168,33 @@ TEST_F(DataTest, AnUnreadableRecordIsKeptBeforeAnySave) {
     prefs().setString("PlayerDataSlot1", bad);
     LogCapture cap;
     GameDataManager* gd = create();
-    EXPECT_TRUE(cap.contains(LogLevel::Error, "PlayerDataSlot1.unreadable"));
     EXPECT_EQ(board().get<int>("Energy"), 5);  // the resource's values stand
-    EXPECT_EQ(prefs().getString("PlayerDataSlot1.unreadable"), bad);
+    auto copies = prefs().keysWithPrefix("PlayerDataSlot1.unreadable.");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "cut off in variable 'CoinCount'"));
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "kept under '" + copies[0] + "'"));
+    EXPECT_EQ(prefs().getString(copies[0]), bad);
 
     gd->ChangeCoinCount(5);
     EXPECT_EQ(saved()->get<int>("CoinCount"), 5);
-    EXPECT_EQ(prefs().getString("PlayerDataSlot1.unreadable"), bad);
+    EXPECT_EQ(prefs().getString(copies[0]), bad);
 }
 
-TEST_F(DataTest, StarCountSumsCountedRecordsAndSavesForEach) {
+TEST_F(DataTest, StarCountSumsCountedRecordsAndSavesOnce) {
     struct Case {
         const char* what;
         StringList records;
         int stars;  // StarCount afterwards (it starts at 9)
-        uint64_t saves;
+        uint64_t saves;  // the walk writes the record once, however many entries count
     };
+    StringList allPlayed(66, "111");
+    allPlayed[0] = allPlayed[65] = "0";
     const Case cases[] = {
-        {"locked and played", {"0", "000", "110", "111", "0"}, 5, 3},
+        {"locked and played", {"0", "000", "110", "111", "0"}, 5, 1},
         {"all locked", {"0", "0", "0"}, 9, 0},
-        {"longer records use three digits", {"1111", "011"}, 5, 2},
-        {"bad entries count what they have", {"", "1", "9z9", "10"}, 19, 2},
+        {"longer records use three digits", {"1111", "011"}, 5, 1},
+        {"bad entries count what they have", {"", "1", "9z9", "10"}, 19, 1},
+        {"every level played", allPlayed, 192, 1},
     };
     GameDataManager* gd = create();
     for (auto& c : cases) {
