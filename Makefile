@@ -2,6 +2,7 @@
 # make test  - install what is missing, build, run every test (plain and sanitized)
 # make bench - build and run the benchmarks, results in build/bench.json
 # make bench-check - every figure of build/bench.json against bench/goals.json
+# make soak - the save file under 1,000 kills mid-save (SOAK_KILLS=N for more or fewer)
 
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -10,7 +11,7 @@ CMAKE_FLAGS ?=
 BENCH_REPS ?= 5
 BENCH_FILTER ?= .
 
-.PHONY: deps configure build play test test-plain test-asan bench bench-check clean
+.PHONY: deps configure build play test test-plain test-asan bench bench-check soak clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -46,6 +47,12 @@ bench-check: build
 	@[ $(BUILD)/bench.json -nt $(BUILD)/bench/clamber_bench ] && [ $(BUILD)/bench.json -nt $(BUILD)/clamber ] \
 	  || $(MAKE) --no-print-directory bench
 	./$(BUILD)/tools/benchcheck/bench_check bench/goals.json $(BUILD)/bench.json
+
+# Kills a store that saves every frame at random moments and checks the
+# file after each kill; not part of make test.
+SOAK_KILLS ?= 1000
+soak: build
+	./$(BUILD)/tools/savesoak/save_soak --kills $(SOAK_KILLS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
