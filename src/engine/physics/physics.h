@@ -29,9 +29,10 @@
 //
 // The physics step (PhysicsWorld::fixedStep, once per World physics step,
 // after every behaviour's onFixedUpdate):
-//   1. colliders and bodies of destroyed objects leave the world; joints
-//      that were enabled or changed are (re)built; transforms moved by code
-//      move their bodies; constant forces and movePosition are applied
+//   1. colliders and bodies of destroyed objects leave the world;
+//      transforms moved by code move their bodies; then colliders enter and
+//      joints that were enabled or changed are (re)built, seeing the bodies
+//      where code put them; constant forces and movePosition are applied
 //   2. Box2D steps the world by Time::fixedDeltaTime
 //   3. transforms follow their bodies
 //   4. reports are delivered (below)

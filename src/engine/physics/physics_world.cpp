@@ -125,9 +125,11 @@ void PhysicsWorld::input(World&) {
 
 void PhysicsWorld::fixedStep(World& world) {
     const float dt = world.time().fixedDeltaTime;
+    // Bodies first go where code moved them, so that colliders entering the
+    // world and joints built now see their bodies where they are.
+    syncTransforms();
     attachPending();
     buildQueuedJoints();
-    syncTransforms();
     applyForces();
 
     inStep_ = true;

@@ -113,6 +113,11 @@ void DeathEffectCtr::onStart() {
     ps->play();
 }
 
+void DeathEffectCtr::onUpdate() {
+    ParticleSystem* ps = particles_.get();
+    if (!ps || !ps->isAlive()) world().destroy(&object());
+}
+
 CLAMBER_COMPONENT(DeathEffectCtr, "DeathEffectCtr") { type.field("colors", &DeathEffectCtr::colors); }
 
 }  // namespace clamber

@@ -43,12 +43,15 @@ private:
 };
 
 // Tints the death effect's particles with the current skin's colour.
+// The effect also removes itself once its particles are gone, so deaths
+// do not pile effects up in the level.
 class DeathEffectCtr : public Component {
 public:
     std::vector<Color> colors;
 
     void onCreate() override;
     void onStart() override;
+    void onUpdate() override;
 
 private:
     Ref<ParticleSystem> particles_;

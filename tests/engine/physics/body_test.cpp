@@ -70,6 +70,24 @@ TEST_F(BodyTest, TransformMovedByCodeMovesTheBody) {
     EXPECT_FLOAT_EQ(o->transform().position().x, 1);
 }
 
+TEST_F(BodyTest, ABodyMovedBeforeItsFirstStepTakesItsShapeAndJointAlong) {
+    // Made, then placed by code before any step (a link hung by a rope,
+    // an object set down by a level loader).
+    Object* o = make("link", {0, 0});
+    Rigidbody2D* rb = body(o);
+    rb->setGravityScale(0);
+    BoxCollider2D* shape = box(o, {0.2f, 0.5f});
+    auto* hinge = o->addComponent<HingeJoint2D>();
+    hinge->setAnchor({0, 0.25f});
+    o->transform().setPosition({28, 3.25f, 0});
+    step();
+    EXPECT_NEAR(rb->position().y, 3.25f, 1e-3f);
+    EXPECT_TRUE(shape->overlapPoint({28, 3.25f}));
+    EXPECT_FALSE(shape->overlapPoint({28, 0}));
+    // The hinge held the link where it was placed, not where it was made.
+    EXPECT_NEAR(hinge->connectedAnchor().y, 3.5f, 1e-3f);
+}
+
 TEST_F(BodyTest, RotationFollowsTheBodyBothWays) {
     Object* o = make("wheel", {0, 0});
     Rigidbody2D* rb = body(o);

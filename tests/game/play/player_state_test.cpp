@@ -96,6 +96,28 @@ TEST_F(PlayerStateTest, AKillWhilePausedHappensAtOnceAndTheRespawnWaits) {
     EXPECT_EQ(livesLost, 1);
 }
 
+TEST_F(PlayerStateTest, DeathEffectsGoAwayWhenTheyHaveFinished) {
+    std::ofstream(dir_ / "content/scenes/level_fx.json") << R"({"objects": [
+        {"name": "PlayerState", "components": [{"type": "PlayerStateCtr",
+           "playerSignal": "signals/player.json", "gameSignal": "signals/game.json",
+           "playerT": "templates/Guide.json", "players": ["templates/Skin0.json"],
+           "deathEffect": "templates/effects/death.json"}]}]})";
+    world->loadSceneFileNow("scenes/level_fx.json", 1);  // the guide level: deaths without end
+    auto effects = [&] {
+        int n = 0;
+        for (const auto& o : world->objects()) n += o->getComponent<DeathEffectCtr>() && !o->destroying();
+        return n;
+    };
+    for (int death = 0; death < 4; ++death) {
+        run(0.2);
+        kill();
+        run(0.1);
+        EXPECT_EQ(effects(), 1) << "its burst plays where the character died";
+        run(2.0);
+        EXPECT_EQ(effects(), 0) << "and is gone once its particles are";
+    }
+}
+
 TEST_F(PlayerStateTest, TheVictoryEffectFollowsTheLastGameReport) {
     open(5);
     Object* victory = world->findByPath("Victory");
