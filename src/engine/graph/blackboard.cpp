@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -259,7 +260,7 @@ private:
         if (!lit('[')) return false;
         for (size_t k = 0; k < n; ++k) {
             double d;
-            if ((k && !lit(',')) || !real(d)) return false;
+            if ((k && !lit(',')) || !real(d) || overflowsFloat(d)) return false;
             f[k] = static_cast<float>(d);
         }
         return lit(']');
@@ -291,15 +292,17 @@ private:
                 return true;
             }
             case ValueType::Enum: {
-                int64_t i;
-                if (!integer(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), i)) return false;
+                // Numbers outside the members are left to the general path, which names them.
+                int64_t lo, hi, i;
+                enumNumberRange(t.detail, lo, hi);
+                if (!integer(lo, hi, i)) return false;
                 out = EnumValue{t.detail, static_cast<int>(i)};
                 return true;
             }
             case ValueType::Float:
             case ValueType::Double: {
                 double d;
-                if (!real(d)) return false;
+                if (!real(d) || (t.kind == ValueType::Float && overflowsFloat(d))) return false;
                 if (t.kind == ValueType::Float) out = static_cast<float>(d);
                 else out = d;
                 return true;

@@ -168,6 +168,10 @@ bool readFloatsJson(const json& j, size_t n, float* out, std::string& why) {
             why = "item " + std::to_string(k) + " is not a number";
             return false;
         }
+        if (overflowsFloat(d)) {
+            why = "item " + std::to_string(k) + " is out of range for a float";
+            return false;
+        }
         out[k] = static_cast<float>(d);
     }
     return true;
@@ -254,6 +258,15 @@ const AssetTypeInfo* findAssetType(std::type_index type) {
     for (auto& [n, a] : tables().assets)
         if (a.cppType == type) return &a;
     return nullptr;
+}
+
+bool overflowsFloat(double d) { return std::isfinite(d) && std::abs(d) > std::numeric_limits<float>::max(); }
+
+void enumNumberRange(std::string_view name, int64_t& lo, int64_t& hi) {
+    const EnumInfo* e = findEnum(name);
+    bool named = e && !e->members.empty();
+    lo = named ? 0 : std::numeric_limits<int32_t>::min();
+    hi = named ? static_cast<int64_t>(e->members.size()) - 1 : std::numeric_limits<int32_t>::max();
 }
 
 namespace detail {
@@ -589,8 +602,13 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
             else if (j.is_number_integer() && j >= std::numeric_limits<int32_t>::min() &&
                      j <= std::numeric_limits<int32_t>::max())
                 out = j.get<int32_t>();
-            else if (j.is_number()) out = j.get<float>();
-            else if (j.is_string()) out = j.get<std::string>();
+            else if (j.is_number()) {
+                if (overflowsFloat(j.get<double>())) {
+                    why = "number out of range for a float";
+                    return false;
+                }
+                out = j.get<float>();
+            } else if (j.is_string()) out = j.get<std::string>();
             else return valueFromJson(j, {ValueType::List, {}}, ctx, out, why);
             return true;
         case ValueType::Bool:
@@ -632,6 +650,10 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
         case ValueType::Double: {
             double d;
             if (!readFloatJson(j, d)) return wrongType("a number");
+            if (t.kind == ValueType::Float && overflowsFloat(d)) {
+                why = "number out of range for a float";
+                return false;
+            }
             if (t.kind == ValueType::Float) out = static_cast<float>(d);
             else out = d;
             return true;
@@ -679,7 +701,8 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
             // degrees, as scene content writes rotations.
             float f[4];
             if (j.is_number()) {
-                out = Quat::euler(0, 0, j.get<float>());
+                if (!readFloatsJson(json::array({j}), 1, f, why)) return false;
+                out = Quat::euler(0, 0, f[0]);
                 return true;
             }
             if (j.is_array() && j.size() == 3) {
@@ -728,8 +751,11 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
         case ValueType::Enum: {
             const EnumInfo* e = findEnum(t.detail);
             if (j.is_number_integer()) {
-                int64_t i = j.get<int64_t>();
-                if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) {
+                int64_t lo, hi;
+                enumNumberRange(t.detail, lo, hi);
+                int64_t i = j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi) ? hi + 1
+                                                                                                    : j.get<int64_t>();
+                if (i < lo || i > hi) {
                     why = "number out of range for a " + t.name();
                     return false;
                 }

@@ -239,6 +239,13 @@ struct AssetTypeInfo {
     std::function<std::shared_ptr<void>(Assets&, const std::string&)> load;
 };
 
+// True for a finite number beyond the float range: a float value refuses it
+// (NaN and the infinities are values of their own, written as texts).
+bool overflowsFloat(double d);
+// The numbers that an enumeration takes: its members' where it names them,
+// else any int.
+void enumNumberRange(std::string_view enumName, int64_t& lo, int64_t& hi);
+
 void registerEnumInfo(EnumInfo info);
 const EnumInfo* findEnum(std::string_view name);
 const EnumInfo* findEnum(std::type_index type);

@@ -1,6 +1,9 @@
 #include "engine/scene/content.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/scene/world.h"
@@ -93,22 +96,28 @@ std::string Assets::readText(std::string_view path) const {
 }
 
 json Assets::readJson(std::string_view path) const {
-    std::string text = readText(path);
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        // Parse again for the position of the fault.
-        try {
-            json again = json::parse(text);
-            (void)again;
-        } catch (const json::parse_error& e) {
-            throw ContentError(normaliseContentPath(path), "", "", std::string("not valid JSON: ") + e.what());
-        }
-        throw ContentError(normaliseContentPath(path), "", "", "not valid JSON");
-    }
-    return j;
+    return parseContentJson(readText(path), normaliseContentPath(path));
 }
 
+namespace {
+// Templates being read on this thread, outermost first. Checking a template
+// builds the templates it includes, so one that includes itself, directly
+// or through others, comes back here before it is done.
+thread_local std::vector<std::string> templatesLoading;
+}  // namespace
+
 std::shared_ptr<Template> AssetLoader<Template>::load(Assets& assets, const std::string& path) {
+    std::string chain;
+    for (const std::string& p : templatesLoading) chain += p + " -> ";
+    if (std::find(templatesLoading.begin(), templatesLoading.end(), path) != templatesLoading.end())
+        throw ContentError(path, "", "template", "templates include each other: " + chain + path);
+    if (templatesLoading.size() >= ContentLimits::kTemplateDepth)
+        throw ContentError(path, "", "template",
+                           "templates nest deeper than " + std::to_string(ContentLimits::kTemplateDepth) + ": " + chain + path);
+    templatesLoading.push_back(path);
+    struct Done {
+        ~Done() { templatesLoading.pop_back(); }
+    } done;
     auto t = std::make_shared<Template>();
     t->path = path;
     t->root = assets.readJson(path);
@@ -181,8 +190,20 @@ std::string checkArg(ArgType t, const json& v) {
         case ArgType::None: return "";
         case ArgType::Any: return "";
         case ArgType::Bool: return v.is_boolean() ? "" : "the argument must be true or false";
-        case ArgType::Int: return v.is_number_integer() ? "" : "the argument must be a whole number";
-        case ArgType::Float: return v.is_number() ? "" : "the argument must be a number";
+        case ArgType::Int:
+        case ArgType::Float:
+            try {
+                if (t == ArgType::Int) {
+                    int i;
+                    readInt(v, i);
+                } else {
+                    float f;
+                    readFloat(v, f);
+                }
+                return "";
+            } catch (const FieldError& e) {
+                return std::string("the argument: ") + e.what();
+            }
         case ArgType::String: return v.is_string() ? "" : "the argument must be a text";
     }
     return "";
@@ -192,12 +213,27 @@ std::string checkArg(ArgType t, const json& v) {
 
 void readFloat(const json& j, float& out) {
     if (!j.is_number()) throw FieldError("expected a number");
-    out = j.get<float>();
+    double d = j.get<double>();
+    // A float field cannot hold more; infinity would reach physics and layout.
+    if (!(std::abs(d) <= std::numeric_limits<float>::max()))
+        throw FieldError("the number " + j.dump() + " is out of range for a float field");
+    out = static_cast<float>(d);
 }
 
 void readInt(const json& j, int& out) {
+    int64_t v = 0;
+    readWhole(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
+    out = static_cast<int>(v);
+}
+
+void readWhole(const json& j, int64_t lo, int64_t hi, int64_t& out) {
     if (!j.is_number_integer()) throw FieldError("expected a whole number");
-    out = j.get<int>();
+    bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(std::max<int64_t>(hi, 0))
+                                       : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+    if (!fits)
+        throw FieldError("the number " + j.dump() + " is out of range (" + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ")");
+    out = j.get<int64_t>();
 }
 
 static std::vector<float> numbers(const json& j, size_t minN, size_t maxN, const char* what) {
@@ -205,7 +241,7 @@ static std::vector<float> numbers(const json& j, size_t minN, size_t maxN, const
     std::vector<float> v;
     for (auto& e : j) {
         if (!e.is_number()) throw FieldError(std::string("expected ") + what);
-        v.push_back(e.get<float>());
+        readFloat(e, v.emplace_back());
     }
     return v;
 }
@@ -223,7 +259,12 @@ void FieldCodec<Vec4>::read(const json& j, Vec4& v, LoadContext&) {
     v = {n[0], n[1], n[2], n[3]};
 }
 void FieldCodec<Quat>::read(const json& j, Quat& v, LoadContext&) {
-    if (j.is_number()) { v = Quat::euler(0, 0, j.get<float>()); return; }
+    if (j.is_number()) {
+        float z;
+        readFloat(j, z);
+        v = Quat::euler(0, 0, z);
+        return;
+    }
     auto n = numbers(j, 3, 3, "an angle or [x, y, z] degrees");
     v = Quat::euler(n[0], n[1], n[2]);
 }
@@ -411,7 +452,7 @@ public:
         if (!defs.is_array()) throw ContentError(file, "", "objects", "expected a list of objects");
         LoadContext& ctx = newContext(file);
         std::vector<Object*> roots;
-        for (auto& d : defs) roots.push_back(buildOne(d, nullptr, ctx, 0));
+        for (auto& d : defs) roots.push_back(buildOne(d, nullptr, ctx, 0, 1));
         ctx.setRoots(roots);
         for (auto& p : pending_) {
             p.ctx->setCurrent(p.object);
@@ -472,8 +513,11 @@ private:
             if (def.contains("scale")) {
                 const json& s = def["scale"];
                 Vec3 v;
-                if (s.is_number()) v = Vec3::one() * s.get<float>();
-                else {
+                if (s.is_number()) {
+                    float k;
+                    readFloat(s, k);
+                    v = Vec3::one() * k;
+                } else {
                     FieldCodec<Vec3>::read(s, v, ctx);
                     if (s.size() == 2) v.z = 1;
                 }
@@ -511,8 +555,14 @@ private:
         }
     }
 
-    Object* buildOne(const json& def, Transform* parent, LoadContext& ctx, int depth) {
-        if (depth > 64) throw ContentError(ctx.file(), pathOf(def, parent), "template", "templates nest too deep (a cycle?)");
+    // `depth` counts the templates around this object, `level` the objects.
+    Object* buildOne(const json& def, Transform* parent, LoadContext& ctx, int depth, int level) {
+        if (depth > ContentLimits::kTemplateDepth)
+            throw ContentError(ctx.file(), pathOf(def, parent), "template",
+                               "templates nest deeper than " + std::to_string(ContentLimits::kTemplateDepth));
+        if (level > ContentLimits::kObjectDepth)
+            throw ContentError(ctx.file(), pathOf(def, parent), "children",
+                               "objects nest deeper than " + std::to_string(ContentLimits::kObjectDepth) + " levels");
         if (!def.is_object()) throw ContentError(ctx.file(), pathOf(def, parent), "", "an object definition must be a JSON object");
         static const char* kKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components",
                                       "children", "template", "set", "comment"};
@@ -535,7 +585,7 @@ private:
             }
             templates_.push_back(t);
             LoadContext& tctx = newContext(t->path);
-            o = buildOne(t->root, parent, tctx, depth + 1);
+            o = buildOne(t->root, parent, tctx, depth + 1, level);
             tctx.setRoots({o});
             if (def.contains("name")) {
                 if (!def["name"].is_string()) throw ContentError(ctx.file(), o->path(), "name", "expected a text");
@@ -557,7 +607,7 @@ private:
         }
         if (def.contains("children")) {
             if (!def["children"].is_array()) throw ContentError(ctx.file(), o->path(), "children", "expected a list");
-            for (auto& c : def["children"]) buildOne(c, &o->transform(), ctx, depth);
+            for (auto& c : def["children"]) buildOne(c, &o->transform(), ctx, depth, level + 1);
         }
         return o;
     }

@@ -17,8 +17,11 @@
 //   }
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +69,23 @@ struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_t
 // it for its assets (sprites, clips, graphs, signal channels, templates).
 template <class A>
 struct AssetLoader;
+
+// Limits that content is held to (docs/content.md lists them). Each stops a
+// file that would otherwise exhaust the stack, the memory or the patience of
+// the loader; none is near what real content needs.
+struct ContentLimits {
+    static constexpr int kJsonDepth = 128;      // lists and objects inside each other, in one JSON text
+    static constexpr int kObjectDepth = 128;    // objects inside objects, through templates too
+    static constexpr int kTemplateDepth = 32;   // templates that include templates
+};
+
+// Reads a JSON text of content. Throws ContentError naming `file` and, where
+// the text allows it, the field at fault ("objects[2].position[0]"): a syntax
+// error, a number too large for a double (1e400), nesting deeper than
+// ContentLimits::kJsonDepth.
+json parseContentJson(std::string_view text, const std::string& file);
+// The same without throwing: false with the reason (which names the field).
+bool parseJsonText(std::string_view text, json& out, std::string& why);
 
 // Content-relative, normalised and safe: no absolute paths, no "..".
 // Returns "" for a path that would leave the content folder.
@@ -208,8 +228,12 @@ private:
     Object* current_ = nullptr;
 };
 
+// Number fields refuse what they cannot hold: a float field a number beyond
+// the float range, a whole-number field one outside [lo, hi] (never wrapped
+// or truncated). They throw FieldError.
 void readFloat(const json& j, float& out);
 void readInt(const json& j, int& out);
+void readWhole(const json& j, int64_t lo, int64_t hi, int64_t& out);
 
 template <>
 struct FieldCodec<bool> {
@@ -225,8 +249,7 @@ struct FieldCodec<int> {
 template <>
 struct FieldCodec<int64_t> {
     static void read(const json& j, int64_t& v, LoadContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number");
-        v = j.get<int64_t>();
+        readWhole(j, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v);
     }
 };
 template <>
@@ -238,6 +261,7 @@ struct FieldCodec<double> {
     static void read(const json& j, double& v, LoadContext&) {
         if (!j.is_number()) throw FieldError("expected a number");
         v = j.get<double>();
+        if (!std::isfinite(v)) throw FieldError("expected a finite number");
     }
 };
 template <>
@@ -287,7 +311,12 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) throw FieldError("expected an enumeration name or number");
-        v = static_cast<E>(j.get<int>());
+        int64_t n = 0;
+        if constexpr (HasEnumNames<E>::value)
+            readWhole(j, 0, static_cast<int64_t>(EnumNames<E>::names.size()) - 1, n);
+        else
+            readWhole(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n);
+        v = static_cast<E>(n);
     }
 };
 template <class T>

@@ -102,8 +102,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadPosition", R"([{"name":"A","position":[1]}])", "A", "position"},
         BadCase{"MissingTemplate", R"([{"name":"A","template":"templates/none.json"}])", "A", "template"},
         BadCase{"EscapingTemplate", R"([{"name":"A","template":"../secret.json"}])", "A", "template"},
+        BadCase{"SelfIncludingTemplate", R"([{"name":"A","template":"templates/loop_self.json"}])", "A", "template"},
+        BadCase{"MutuallyIncludingTemplates", R"([{"name":"A","children":[{"template":"templates/loop_a.json"}]}])", "A/?", "template"},
+        BadCase{"IntOutOfRange", R"([{"name":"A","components":[{"type":"TestRecorder","value":4294967298}]}])", "A", "TestRecorder.value"},
+        BadCase{"EnumNumberOutOfRange", R"([{"name":"A","components":[{"type":"TestRecorder","mood":2}]}])", "A", "TestRecorder.mood"},
+        BadCase{"FloatOutOfRange", R"([{"name":"A","components":[{"type":"TestRecorder","speed":1e39}]}])", "A", "TestRecorder.speed"},
+        BadCase{"RotationOutOfRange", R"([{"name":"A","rotation":-1e39}])", "A", "rotation"},
+        BadCase{"ArgumentOutOfRange", R"([{"name":"A","components":[{"type":"TestRecorder","onPoke":[{"target":"A","component":"TestRecorder","operation":"Add","arg":4294967298}]}]}])", "A", "TestRecorder.onPoke"},
         BadCase{"OverrideOfMissingChild", R"([{"template":"templates/thing.json","set":{"Nope:TestRecorder":{"value":1}}}])", "Thing", "set.Nope:TestRecorder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentTest, ObjectsNestingTooDeepAreRefused) {
+    // Built in place: copying a tree this deep would itself overflow the stack.
+    json defs = json::array({json::object()});
+    json* at = &defs[0];
+    for (int i = 0; i < 100000; ++i) {
+        (*at)["name"] = "N";
+        (*at)["children"] = json::array({json::object()});
+        at = &(*at)["children"][0];
+    }
+    size_t before = world.objects().size();
+    try {
+        buildObjects(world, world.assets(), defs, "scenes/x.json");
+        FAIL() << "no error";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.field, "children");
+        EXPECT_NE(e.reason.find("nest deeper"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(world.objects().size(), before);
+}
 
 TEST_F(ContentTest, BrokenSceneLeavesTheCurrentSceneStanding) {
     world.loadSceneNow(0);
@@ -131,18 +158,37 @@ TEST(ContentPaths, NoPathLeavesTheContentFolder) {
     EXPECT_NO_THROW(assets.resolve("build.json"));
 }
 
-TEST(ContentJson, ParseErrorNamesTheFile) {
+TEST(ContentJson, FaultsNameTheFileAndTheField) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string field;
+        const char* says;
+    };
+    std::string deepField;
+    for (int i = 0; i < ContentLimits::kJsonDepth - 1; ++i) deepField += "[0]";
+    const Case cases[] = {
+        {"Syntax", R"({"objects": [ })", "objects[0]", "not valid JSON"},
+        {"NumberTooLarge", R"({"objects": [{"name": "A", "position": [0, -1e400]}]})", "objects[0].position[1]",
+         "the number -1e400 is too large"},
+        {"NestsTooDeep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "a" + deepField,
+         "nest deeper than"},
+    };
     auto dir = std::filesystem::temp_directory_path() / ("clamber_content_json_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "bad.json") << "{\"objects\": [ }"; }
     Assets assets({dir});
-    try {
-        assets.readJson("bad.json");
-        FAIL();
-    } catch (const ContentError& e) {
-        EXPECT_EQ(e.file, "bad.json");
-        EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
+    for (const Case& c : cases) {
+        { std::ofstream(dir / "bad.json") << c.text; }
+        try {
+            assets.readJson("bad.json");
+            ADD_FAILURE() << c.name;
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.file, "bad.json") << c.name;
+            EXPECT_EQ(e.field, c.field) << c.name;
+            EXPECT_NE(e.reason.find(c.says), std::string::npos) << c.name << ": " << e.what();
+        }
     }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

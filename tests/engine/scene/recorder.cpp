@@ -15,6 +15,7 @@ CLAMBER_COMPONENT(Recorder, "TestRecorder") {
         .field("friend", &Recorder::friendObject)
         .field("onPoke", &Recorder::onPoke)
         .field("words", &Recorder::words)
+        .field("mood", &Recorder::mood)
         .op("Poke", &Recorder::Poke)
         .op("Add", &Recorder::Add);
 }

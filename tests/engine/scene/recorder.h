@@ -1,6 +1,7 @@
 // Test components that write every hook they receive to a shared journal.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 namespace clamber::test {
 
 std::vector<std::string>& journal();
+
+enum class Mood { Calm, Angry };
 
 class Recorder : public Component {
 public:
@@ -19,6 +22,7 @@ public:
     Ref<Object> friendObject;
     Event onPoke;
     std::vector<std::string> words;
+    Mood mood = Mood::Calm;
 
     void note(const std::string& what) { journal().push_back(label + "." + what); }
     void onCreate() override { note("create"); }
@@ -36,3 +40,8 @@ public:
 };
 
 }  // namespace clamber::test
+
+template <>
+struct clamber::EnumNames<clamber::test::Mood> {
+    static constexpr std::array names{"Calm", "Angry"};
+};

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/scene/world.h"
 #include "engine/tiled/tiled.h"
@@ -82,25 +83,61 @@ TEST(TiledTest, ConvertsObjectsPositionsAndProperties) {
 }
 
 TEST(TiledTest, ErrorsNameMapObjectAndProperty) {
-    struct Case { const char* patch; const char* object; const char* property; };
+    // Each case adds one bad thing to the sample map.
+    auto object = [](const char* text) {
+        return [j = json::parse(text)](json& map) { map["layers"][1]["objects"].push_back(j); };
+    };
+    auto mapProperty = [](const char* text) {
+        return [j = json::parse(text)](json& map) { map["properties"].push_back(j); };
+    };
+    auto deepGroups = [](json& map) {
+        json* at = &map["layers"];
+        for (int i = 0; i < 20000; ++i) {
+            at->push_back({{"type", "group"}, {"name", "G"}, {"layers", json::array()}});
+            at = &at->back()["layers"];
+        }
+    };
+    auto deepProperty = [](json& map) {
+        std::string deep = std::string(100000, '[') + std::string(100000, ']');
+        map["layers"][1]["objects"].push_back({{"id", 9}, {"name", "X"}, {"type", "templates/prop.json"},
+                                               {"properties", {{{"name", "P.list"}, {"value", deep}}}}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(json&)> patch;
+        const char* object;
+        const char* property;
+    };
     const Case cases[] = {
-        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "nodot", "type": "int", "value": 1}]})", "X", "nodot"},
-        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "P.ref", "type": "object", "value": 77}]})", "X", "P.ref"},
-        {R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 0, "y": 0, "properties": [{"name": "P.f", "type": "file", "value": "../../secret"}]})", "X", "P.f"},
-        {R"({"id": 9, "name": "X", "x": 0, "y": 0})", "X", "class"},
-        {R"({"id": 9, "name": "X", "gid": 5, "x": 0, "y": 0})", "X", "gid"},
-        {R"({"id": 9, "name": "X", "type": "Ground", "x": 0, "y": 0, "polygon": [{"x": 0, "y": 0}]})", "X", "polygon"},
+        {"NoComponentDot", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "properties": [{"name": "nodot", "type": "int", "value": 1}]})"), "X", "nodot"},
+        {"MissingObjectReference", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "properties": [{"name": "P.ref", "type": "object", "value": 77}]})"), "X", "P.ref"},
+        {"FileOutsideContent", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "properties": [{"name": "P.f", "type": "file", "value": "../../secret"}]})"), "X", "P.f"},
+        {"NoKind", object(R"({"id": 9, "name": "X", "x": 0, "y": 0})"), "X", "class"},
+        {"TileObject", object(R"({"id": 9, "name": "X", "gid": 5, "x": 0, "y": 0})"), "X", "gid"},
+        {"PolygonOfOnePoint", object(R"({"id": 9, "name": "X", "type": "Ground", "polygon": [{"x": 0, "y": 0}]})"), "X", "polygon"},
+        {"VisibleNotBool", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "visible": "x"})"), "X", "visible"},
+        {"HeightAsText", object(R"({"id": 9, "name": "X", "type": "Area", "width": 10, "height": "600"})"), "X", "height"},
+        {"IdAsText", object(R"({"id": "Level", "name": "X", "type": "templates/prop.json"})"), "X", "id"},
+        {"PropertyTypeAnObject", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "properties": [{"name": "P.a", "type": {}, "value": 1}]})"), "X", "P.a"},
+        {"IntPropertyAsText", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "properties": [{"name": "P.a", "type": "int", "value": "x"}]})"), "X", "P.a"},
+        {"HugeX", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "x": 1e300})"), "X", "x"},
+        {"FarY", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "y": 1e12})"), "X", "y"},
+        {"HugeRotation", object(R"({"id": 9, "name": "X", "type": "templates/prop.json", "rotation": -1e39})"), "X", "rotation"},
+        {"FarPolygonPoint", object(R"({"id": 9, "name": "X", "type": "Ground", "polygon": [{"x": 0, "y": 0}, {"x": 1e20, "y": 0}, {"x": 0, "y": 5}]})"), "X", "polygon"},
+        {"TinyPixelsPerUnit", mapProperty(R"({"name": "pixelsPerUnit", "type": "float", "value": 1e-40})"), "map", "pixelsPerUnit"},
+        {"DeepGroupLayers", deepGroups, "G", "layers"},
+        {"DeepJsonProperty", deepProperty, "X", "P.list"},
     };
     for (const Case& c : cases) {
         json map = sampleMap();
-        map["layers"][1]["objects"].push_back(json::parse(c.patch));
+        c.patch(map);
         try {
             convertTiledMap(map, "maps/level.json");
-            ADD_FAILURE() << c.patch;
+            ADD_FAILURE() << c.name;
         } catch (const ContentError& e) {
-            EXPECT_EQ(e.file, "maps/level.json");
-            EXPECT_EQ(e.object, c.object) << e.what();
-            EXPECT_EQ(e.field, c.property) << e.what();
+            EXPECT_EQ(e.file, "maps/level.json") << c.name;
+            EXPECT_EQ(e.object, c.object) << c.name << ": " << e.what();
+            EXPECT_EQ(e.field, c.property) << c.name << ": " << e.what();
         }
     }
 }
