@@ -1,10 +1,14 @@
 #include "engine/app/scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "engine/app/app.h"
 #include "engine/input/input.h"
+#include "engine/scene/content.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 
@@ -27,6 +31,13 @@ Vec2 toScreen(const nlohmann::json& a) {
     return {a["x"].get<float>() * screen.x / 1920.0f, a["y"].get<float>() * screen.y / 1080.0f};
 }
 
+// A whole number from 0 to `most`, however the JSON stores it.
+bool wholeFromZero(const nlohmann::json& v, uint64_t most) {
+    if (!v.is_number_integer()) return false;
+    if (!v.is_number_unsigned() && v.get<int64_t>() < 0) return false;
+    return v.get<uint64_t>() <= most;
+}
+
 }  // namespace
 
 bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario& out, std::string& error) {
@@ -38,11 +49,11 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
     for (auto& [k, v] : doc.items())
         if (k != "scene" && k != "seed" && k != "steps" && k != "comment") return fail(k, "unknown key");
     if (doc.contains("scene")) {
-        if (!doc["scene"].is_number_integer()) return fail("scene", "expected a build index");
+        if (!wholeFromZero(doc["scene"], std::numeric_limits<int>::max())) return fail("scene", "expected a build index");
         out.scene = doc["scene"].get<int>();
     }
     if (doc.contains("seed")) {
-        if (!doc["seed"].is_number_integer()) return fail("seed", "expected a whole number");
+        if (!wholeFromZero(doc["seed"], UINT64_MAX)) return fail("seed", "expected a whole number from 0");
         out.seed = doc["seed"].get<uint64_t>();
     }
     if (!doc.contains("steps") || !doc["steps"].is_array()) return fail("steps", "expected a list of steps");
@@ -61,16 +72,21 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
                 return fail(where, std::string("\"") + key + "\" must be " + what);
             return true;
         };
+        // Numbers that become floats: within a float's range.
+        auto needNumber = [&](const char* key) {
+            if (!need(key, &nlohmann::json::is_number, "a number")) return false;
+            if (!(std::abs(s[key].get<double>()) <= std::numeric_limits<float>::max()))
+                return fail(where, std::string("\"") + key + "\" is out of range");
+            return true;
+        };
+        if (s.contains("finger") && !wholeFromZero(s["finger"], Input::kMaxPointers - 1))
+            return fail(where, "\"finger\" must be 0 to " + std::to_string(Input::kMaxPointers - 1));
         if (action == "key_down" || action == "key_up") {
             if (!need("key", &nlohmann::json::is_string, "a key name")) return false;
             if (keyFromName(s["key"].get<std::string>()) == Key::None)
                 return fail(where, "unknown key '" + s["key"].get<std::string>() + "'");
         } else if (action == "pointer_down" || action == "drag" || action == "pointer_up") {
-            if (!need("x", &nlohmann::json::is_number, "a number") || !need("y", &nlohmann::json::is_number, "a number"))
-                return false;
-            if (s.contains("finger") && (!s["finger"].is_number_integer() || s["finger"].get<int>() < 0 ||
-                                         s["finger"].get<int>() >= Input::kMaxPointers))
-                return fail(where, "\"finger\" must be 0 to " + std::to_string(Input::kMaxPointers - 1));
+            if (!needNumber("x") || !needNumber("y")) return false;
         } else if (action == "click") {
             if (!need("path", &nlohmann::json::is_string, "an object path")) return false;
         } else if (action == "call") {
@@ -79,7 +95,7 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
                 !need("operation", &nlohmann::json::is_string, "an operation name"))
                 return false;
         } else if (action == "time_scale") {
-            if (!need("value", &nlohmann::json::is_number, "a number")) return false;
+            if (!needNumber("value")) return false;
             if (s["value"].get<float>() < 0) return fail(where, "\"value\" must not be negative");
         } else if (action == "dump") {
             if (!need("file", &nlohmann::json::is_string, "a file name")) return false;
@@ -104,14 +120,22 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
 }
 
 bool loadScenario(const std::filesystem::path& file, Scenario& out, std::string& error) {
-    std::ifstream in(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        error = file.string() + ": not a file";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
     if (!in) {
         error = file.string() + ": cannot be read";
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        error = file.string() + ": not valid JSON";
+    nlohmann::json doc;
+    std::string why;
+    if (!parseJsonText(text.str(), doc, why)) {
+        error = file.string() + ": " + why;
         return false;
     }
     out.file = file;
@@ -168,10 +192,16 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
     } else if (step.action == "time_scale") {
         world_.time().timeScale = a["value"].get<float>();
     } else if (step.action == "expect") {
-        nlohmann::json d = dumpState(world_);
+        const nlohmann::json d = dumpState(world_);
         nlohmann::json::json_pointer ptr(a["pointer"].get<std::string>());
-        if (!d.contains(ptr)) return fail("the dump has no " + a["pointer"].get<std::string>());
-        const nlohmann::json& got = d[ptr];
+        const nlohmann::json* found = nullptr;
+        try {
+            // An index too large for the machine throws rather than answering no.
+            if (d.contains(ptr)) found = &d.at(ptr);
+        } catch (const nlohmann::json::exception&) {
+        }
+        if (!found) return fail("the dump has no " + a["pointer"].get<std::string>());
+        const nlohmann::json& got = *found;
         bool ok = a.contains("equals") ? got == a["equals"]
                                        : got.is_string() && got.get<std::string>().starts_with(a["startsWith"].get<std::string>());
         if (!ok)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/content.h"
@@ -520,15 +521,15 @@ bool Blackboard::readVariables(const json& list, const ValueContext& ctx, std::v
     }
     out.clear();
     out.reserve(list.size());
+    std::set<std::string, std::less<>> names;
     for (size_t k = 0; k < list.size(); ++k) {
         Variable v;
         std::string where;
         if (!readVariable(list[k], ctx, k, v, where, why)) return false;
-        for (const auto& prev : out)
-            if (prev.name == v.name) {
-                why = where + " is declared twice";
-                return false;
-            }
+        if (!names.insert(v.name).second) {
+            why = where + " is declared twice";
+            return false;
+        }
         out.push_back(std::move(v));
     }
     return true;

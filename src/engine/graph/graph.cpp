@@ -1,6 +1,8 @@
 #include "engine/graph/graph.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_map>
 
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
@@ -258,6 +260,7 @@ std::shared_ptr<GraphDef> GraphDef::fromJson(const json& j, const std::string& f
 
     // Nodes, each made once here so that its ports can be checked.
     std::vector<std::unique_ptr<Node>> probes;
+    std::unordered_map<std::string, size_t> nodeIndex;
     if (auto ns = j.find("nodes"); ns != j.end()) {
         if (!ns->is_array()) throw ContentError(file, "", "nodes", "expected a list");
         for (size_t k = 0; k < ns->size(); ++k) {
@@ -270,8 +273,8 @@ std::shared_ptr<GraphDef> GraphDef::fromJson(const json& j, const std::string& f
             d.id = nd["id"].get<std::string>();
             if (d.id.find('.') != std::string::npos)
                 throw ContentError(file, "node '" + d.id + "'", "id", "a node id may not contain '.'");
-            for (auto& other : def->nodes)
-                if (other.id == d.id) throw ContentError(file, "node '" + d.id + "'", "id", "two nodes have this id");
+            if (!nodeIndex.emplace(d.id, def->nodes.size()).second)
+                throw ContentError(file, "node '" + d.id + "'", "id", "two nodes have this id");
             if (!nd.contains("type") || !nd["type"].is_string())
                 throw ContentError(file, "node '" + d.id + "'", "type", "expected a node class name");
             std::string typeName = nd["type"].get<std::string>();
@@ -309,13 +312,12 @@ std::shared_ptr<GraphDef> GraphDef::fromJson(const json& j, const std::string& f
     }
 
     auto indexOf = [&](const std::string& id) -> size_t {
-        for (size_t k = 0; k < def->nodes.size(); ++k)
-            if (def->nodes[k].id == id) return k;
-        return SIZE_MAX;
+        auto it = nodeIndex.find(id);
+        return it == nodeIndex.end() ? SIZE_MAX : it->second;
     };
     if (auto cs = j.find("connections"); cs != j.end()) {
         if (!cs->is_array()) throw ContentError(file, "", "connections", "expected a list");
-        std::vector<std::pair<size_t, std::string>> fedInputs;
+        std::set<std::pair<size_t, std::string>> fedInputs;
         for (size_t k = 0; k < cs->size(); ++k) {
             const json& c = (*cs)[k];
             std::string where = "connections[" + std::to_string(k) + "]";
@@ -343,10 +345,13 @@ std::shared_ptr<GraphDef> GraphDef::fromJson(const json& j, const std::string& f
                                    std::string("cannot connect a ") + (flowOut ? "flow" : "value") + " output to a " +
                                        (flowIn ? "flow" : "value") + " input (" + where + ")");
             if (valueIn) {
-                for (auto& [n, p] : fedInputs)
-                    if (n == b && p == toPort)
-                        throw ContentError(file, lb, "port '" + toPort + "'", "a value input takes one connection");
-                fedInputs.emplace_back(b, toPort);
+                if (!fedInputs.emplace(b, toPort).second)
+                    throw ContentError(file, lb, "port '" + toPort + "'", "a value input takes one connection");
+                const TypeSpec& from = na.valueOutput(fromPort)->type();
+                if (!convertible(from, valueIn->type()))
+                    throw ContentError(file, lb, "port '" + toPort + "'",
+                                       "a " + from.name() + " output cannot feed a " + valueIn->type().name() +
+                                           " input (" + where + ")");
             }
             def->links.push_back({a, fromPort, b, toPort, flowOut});
         }

@@ -1,6 +1,7 @@
 #include "engine/graph/signal.h"
 
 #include <algorithm>
+#include <set>
 
 namespace clamber {
 
@@ -120,6 +121,10 @@ std::shared_ptr<SignalChannel> AssetLoader<SignalChannel>::fromJson(const json& 
     std::vector<SignalChannel::Parameter> params;
     if (auto p = j.find("parameters"); p != j.end()) {
         if (!p->is_array()) throw ContentError(file, "", "parameters", "expected a list");
+        if (p->size() > SignalChannel::kMaxParameters)
+            throw ContentError(file, "", "parameters",
+                               "more than " + std::to_string(SignalChannel::kMaxParameters) + " parameters");
+        std::set<std::string, std::less<>> names;
         for (size_t k = 0; k < p->size(); ++k) {
             const json& d = (*p)[k];
             std::string field = "parameters[" + std::to_string(k) + "]";
@@ -129,9 +134,8 @@ std::shared_ptr<SignalChannel> AssetLoader<SignalChannel>::fromJson(const json& 
             SignalChannel::Parameter param{d["name"].get<std::string>(), {}};
             if (!TypeSpec::parse(d["type"].get<std::string>(), param.type))
                 throw ContentError(file, "", field, "unknown type '" + d["type"].get<std::string>() + "'");
-            for (auto& q : params)
-                if (q.name == param.name)
-                    throw ContentError(file, "", field, "parameter '" + param.name + "' is declared twice");
+            if (!names.insert(param.name).second)
+                throw ContentError(file, "", field, "parameter '" + param.name + "' is declared twice");
             params.push_back(std::move(param));
         }
     }

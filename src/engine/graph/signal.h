@@ -16,7 +16,8 @@
 // parameters that its argument arrays carry, for graphs to show as outputs:
 //   {"name": "game", "parameters": [{"name": "victory", "type": "bool"},
 //                                   {"name": "lifeLost", "type": "bool"}]}
-// invoke() does not check the arguments against the parameters.
+// invoke() does not check the arguments against the parameters. A file
+// declares at most kMaxParameters of them.
 //
 // Delivery is re-entrant and safe against changes made by handlers:
 //   - a handler subscribed during an invocation is first called by the next
@@ -86,6 +87,10 @@ public:
         std::string name;
         TypeSpec type;
     };
+
+    // A channel file declares at most this many parameters (each becomes a
+    // port of the graph nodes that send or receive it).
+    static constexpr size_t kMaxParameters = 64;
 
     // Channels live in shared_ptrs (assets); make one in code with create().
     static std::shared_ptr<SignalChannel> create(std::string name, std::vector<Parameter> params = {});

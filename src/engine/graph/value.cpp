@@ -260,6 +260,47 @@ const AssetTypeInfo* findAssetType(std::type_index type) {
     return nullptr;
 }
 
+namespace {
+bool isNumberKind(ValueType k) {
+    switch (k) {
+        case ValueType::Bool:
+        case ValueType::Int:
+        case ValueType::Float:
+        case ValueType::Double:
+        case ValueType::Int64:
+        case ValueType::UInt:
+        case ValueType::LayerMask:
+        case ValueType::Enum: return true;
+        default: return false;
+    }
+}
+bool isVectorKind(ValueType k) {
+    return k == ValueType::Vec2 || k == ValueType::Vec3 || k == ValueType::Vec4 || k == ValueType::Quat ||
+           k == ValueType::Color;
+}
+bool isReferenceKind(ValueType k) { return k == ValueType::Object || k == ValueType::Component; }
+}  // namespace
+
+bool convertible(const TypeSpec& from, const TypeSpec& to) {
+    if (from.kind == ValueType::None || to.kind == ValueType::None) return true;
+    if (to.kind == ValueType::String) return true;
+    if (from.kind == to.kind) {
+        if (from.detail.empty() || to.detail.empty() || from.detail == to.detail) return true;
+        if (to.kind == ValueType::Enum) return true;  // numbers under another name
+        if (to.kind == ValueType::Component) {
+            // A reference of a base type may hold the derived one, and the other way round.
+            const ComponentType* a = Registry::instance().find(from.detail);
+            const ComponentType* b = Registry::instance().find(to.detail);
+            return a && b && (a->isA(b) || b->isA(a));
+        }
+        return false;  // assets of another type
+    }
+    if (isNumberKind(to.kind)) return isNumberKind(from.kind) || from.kind == ValueType::String;
+    if (isVectorKind(to.kind)) return isVectorKind(from.kind);
+    if (isReferenceKind(to.kind)) return isReferenceKind(from.kind);
+    return false;
+}
+
 bool overflowsFloat(double d) { return std::isfinite(d) && std::abs(d) > std::numeric_limits<float>::max(); }
 
 void enumNumberRange(std::string_view name, int64_t& lo, int64_t& hi) {

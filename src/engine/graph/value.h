@@ -239,6 +239,12 @@ struct AssetTypeInfo {
     std::function<std::shared_ptr<void>(Assets&, const std::string&)> load;
 };
 
+// True when a rule above converts a value of type `from` into `to`, so that
+// an output of one may feed an input of the other ("any" on either side
+// always may). A graph file that connects ports with no rule between their
+// types fails to load.
+bool convertible(const TypeSpec& from, const TypeSpec& to);
+
 // True for a finite number beyond the float range: a float value refuses it
 // (NaN and the infinities are values of their own, written as texts).
 bool overflowsFloat(double d);

@@ -133,6 +133,10 @@ TEST(Blackboard, UnreadableTextChangesNothingAndSaysWhy) {
         "{\"variables\":[{\"type\":\"int\",\"value\":1}]}",
         "{\"variables\":[{\"name\":\"A\",\"type\":\"enum:NoSuchEnum\",\"value\":1}]}",
         "{\"variables\":[{\"name\":\"A\",\"type\":\"enum:TestMode\",\"value\":\"Fourth\"}]}",
+        "{\"variables\":[{\"name\":\"A\",\"type\":\"enum:TestMode\",\"value\":3}]}",
+        "{\"variables\":[{\"name\":\"A\",\"type\":\"int\",\"value\":1.5}]}",
+        "{\"variables\":[{\"name\":\"A\",\"type\":\"uint\",\"value\":-1}]}",
+        "{\"variables\":[{\"name\":\"A\",\"type\":\"float\",\"value\":1e39}]}",
     };
     Blackboard bb;
     fillEveryType(bb);

@@ -242,6 +242,13 @@ TEST_F(GraphTest, LoadErrorsNameTheGraphTheNodeAndThePort) {
          "node 's'", "options"},
         {R"({"variables": [{"name": "V", "type": "vector3"}]})", "", "variables"},
         {R"({"nodes": [{"id": "g", "type": "GetVariable<string>"}]})", "node 'g'", "type"},
+        // Values of types with no conversion between them.
+        {R"({"nodes": [{"id": "at", "type": "GetPosition"}, {"id": "p", "type": "ProbeNode"}],
+             "connections": [{"from": "at.Position", "to": "p.C"}]})", "node 'p'", "port 'C'"},
+        {R"({"nodes": [{"id": "f", "type": "FindByName"}, {"id": "p", "type": "ProbeNode"}],
+             "connections": [{"from": "f.Object", "to": "p.C"}]})", "node 'p'", "port 'C'"},
+        {R"({"nodes": [{"id": "at", "type": "GetPosition"}, {"id": "g", "type": "GetPosition"}],
+             "connections": [{"from": "at.Position", "to": "g.Target"}]})", "node 'g'", "port 'Target'"},
     };
     Assets assets({dir});
     for (const Case& c : cases) {

@@ -138,7 +138,12 @@ TEST_F(SignalContent, BadChannelsNameFileAndField) {
         {R"({"name": 3})", "name"},
         {R"({"name": "x", "params": []})", "params"},
     };
-    for (const Case& c : cases) {
+    std::string many = R"({"name": "x", "parameters": [)";
+    for (int k = 0; k < 100000; ++k) many += (k ? "," : "") + std::string(R"({"name": "p)") + std::to_string(k) + R"(", "type": "bool"})";
+    many += "]}";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({many.c_str(), "parameters"});
+    for (const Case& c : all) {
         write("bad.json", c.text);
         Assets assets({dir});
         try {

@@ -94,6 +94,8 @@ TEST_F(ScenarioTest, ExpectationsCheckTheDumpedState) {
     EXPECT_EQ(run(R"({"scene": 1, "steps": [{"frame": 3, "do": "expect", "pointer": "/frame", "equals": 4}]})"), 2);
     EXPECT_TRUE(cap.contains(LogLevel::Error, "/frame is 3, expected 4"));
     EXPECT_EQ(run(R"({"scene": 1, "steps": [{"frame": 1, "do": "expect", "pointer": "/nothing", "equals": 4}]})"), 2);
+    EXPECT_EQ(run(R"({"scene": 1, "steps": [{"frame": 1, "do": "expect", "pointer": "/objects/99999999999999999999999", "equals": 4}]})"), 2);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "the dump has no /objects/99999999999999999999999"));
 }
 
 TEST_F(ScenarioTest, AStepNamingAMissingObjectStopsTheRun) {
@@ -114,6 +116,11 @@ TEST(ScenarioParse, RejectsBadStepsWithTheirPlace) {
         {R"({"steps": [{"frame": 1, "do": "drag", "x": 3}]})", "step 0: \"y\""},
         {R"({"scene": "two", "steps": []})", "scene"},
         {R"({"steps": [], "extra": 1})", "extra: unknown key"},
+        {R"({"steps": [{"frame": 1, "do": "key_down", "key": "J", "finger": "x"}]})", "step 0: \"finger\""},
+        {R"({"scene": 4294967298, "steps": []})", "scene"},
+        {R"({"seed": -1, "steps": []})", "seed"},
+        {R"({"steps": [{"frame": 1, "do": "time_scale", "value": 1e39}]})", "step 0: \"value\" is out of range"},
+        {R"({"steps": [{"frame": 1, "do": "pointer_down", "x": 1e39, "y": 0}]})", "step 0: \"x\" is out of range"},
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -121,6 +128,10 @@ TEST(ScenarioParse, RejectsBadStepsWithTheirPlace) {
         EXPECT_FALSE(parseScenario(json::parse(c.json), "t.json", s, error)) << c.json;
         EXPECT_NE(error.find(c.part), std::string::npos) << error;
     }
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(loadScenario(kFixture, s, error));
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
 }
 
 }  // namespace
