@@ -263,11 +263,14 @@ int runApp(const AppOptions& opt) {
         }
     }
 
-    runStartupHooks(world);
+    // A start-up resource or the first scene that cannot be loaded stops the
+    // game before its first frame, with the reason shown and a failing exit.
     try {
+        runStartupHooks(world);
         world.loadSceneNow(sceneIndex);
     } catch (const ContentError& e) {
-        logError(e.what());
+        logError(std::string("start-up: ") + e.what());
+        backend->showStartError(e.what());
         backend->stop(world);
         return 1;
     }

@@ -62,6 +62,9 @@ public:
     // seconds since the previous frame.
     virtual double present(World& world) = 0;
     virtual void stop(World& world) { (void)world; }
+    // Tells the player that the game cannot start and why, and returns when
+    // they have read it (a message box over the window). Headless: nothing.
+    virtual void showStartError(const std::string& message) { (void)message; }
 };
 std::unique_ptr<Backend> makeHeadlessBackend();
 // The windowed back end, installed by the render facility (SDL); null

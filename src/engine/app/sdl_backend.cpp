@@ -138,6 +138,11 @@ public:
         return frameSeconds_ > 0 ? frameSeconds_ : dt;
     }
 
+    void showStartError(const std::string& message) override {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Clamber cannot start",
+                                 ("The game's content is broken:\n\n" + message).c_str(), window_);
+    }
+
     void stop(World&) override {
         setRenderDevice(nullptr);
         device_.reset();  // before the renderer, which frees the textures

@@ -66,6 +66,10 @@ template <>
 struct AssetLoader<AudioClip> {
     static std::shared_ptr<AudioClip> load(Assets& assets, const std::string& path);
 };
+// A sound that cannot be read leaves its field empty, with an error: the
+// game plays silent there instead of refusing the whole file.
+template <>
+struct AssetMayFail<AudioClip> : std::true_type {};
 
 // The process's sound output.
 class AudioDevice {

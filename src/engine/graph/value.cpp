@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/content.h"
+#include "engine/services/log.h"
 
 namespace clamber {
 
@@ -858,8 +859,11 @@ bool valueFromJson(const json& j, const TypeSpec& t, const ValueContext& ctx, Va
                 try {
                     a.asset = info->load(*ctx.assets, a.path);
                 } catch (const std::exception& e) {
-                    why = e.what();
-                    return false;
+                    if (!info->mayFail) {
+                        why = e.what();
+                        return false;
+                    }
+                    logError(std::string("left empty: ") + e.what());
                 }
             }
             out = std::move(a);

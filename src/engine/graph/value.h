@@ -237,6 +237,7 @@ struct AssetTypeInfo {
     std::string name;
     std::type_index cppType = typeid(void);
     std::function<std::shared_ptr<void>(Assets&, const std::string&)> load;
+    bool mayFail = false;  // AssetMayFail: a value that fails to load stays empty, with an error logged
 };
 
 // True when a rule above converts a value of type `from` into `to`, so that

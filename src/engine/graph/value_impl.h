@@ -170,6 +170,7 @@ void registerAssetType(std::string name) {
     info.load = [](Assets& assets, const std::string& path) -> std::shared_ptr<void> {
         return assets.template load<A>(path);
     };
+    info.mayFail = AssetMayFail<A>::value;
     registerAssetTypeInfo(std::move(info));
 }
 

@@ -79,6 +79,8 @@ public:
 
     // A new texture of w x h transparent pixels.
     static std::shared_ptr<Texture> create(int w, int h);
+    // The largest side of an image loaded from content (a PNG file).
+    static constexpr int kMaxSize = 4096;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -11,7 +11,7 @@
 namespace clamber {
 namespace {
 
-constexpr int kMaxShapeSize = 4096;
+constexpr int kMaxShapeSize = Texture::kMaxSize;
 
 [[noreturn]] void fail(const std::string& file, const std::string& field, const std::string& what) {
     throw ContentError(file, "", field, what);

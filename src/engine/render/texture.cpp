@@ -4,6 +4,7 @@
 #include "engine/render/render.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace clamber {
 namespace {
@@ -73,8 +74,24 @@ bool savePng(const Texture& t, const std::string& file, std::string* why) {
 }
 
 std::shared_ptr<Texture> AssetLoader<Texture>::load(Assets& assets, const std::string& path) {
-    std::filesystem::path file = assets.resolve(path);
-    SDL_Surface* s = IMG_Load(file.string().c_str());
+    // The size is read from the PNG header before anything is decoded: a
+    // small file can stand for a picture of gigabytes.
+    std::string bytes = assets.readText(path);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        throw ContentError(path, "", "", "an image must be a PNG file");
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > Texture::kMaxSize || h > Texture::kMaxSize)
+        throw ContentError(path, "", "", "the image is " + std::to_string(w) + "x" + std::to_string(h) +
+                                             " pixels; each side must be 1 to " + std::to_string(Texture::kMaxSize));
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!s) throw ContentError(path, "", "", std::string("cannot read the image: ") + IMG_GetError());
     auto t = std::make_shared<Texture>(s);
     if (!t->surface()) throw ContentError(path, "", "", "cannot convert the image to RGBA");

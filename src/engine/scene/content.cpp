@@ -312,6 +312,10 @@ Object* LoadContext::findObject(std::string_view path) const {
     return nullptr;
 }
 
+void LoadContext::skip(const std::string& what) const {
+    logError(ContentError(file_, current_ ? current_->path() : std::string(), field_, "left empty: " + what).what());
+}
+
 Object* readObjectPath(const json& j, LoadContext& ctx) {
     if (!j.is_string()) throw FieldError("expected an object path");
     Object* o = ctx.findObject(j.get<std::string>());
@@ -456,6 +460,7 @@ public:
         ctx.setRoots(roots);
         for (auto& p : pending_) {
             p.ctx->setCurrent(p.object);
+            p.ctx->setField(fieldLabel(p));
             try {
                 p.field->set(*p.component, p.value, *p.ctx);
             } catch (const FieldError& e) {

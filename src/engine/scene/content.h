@@ -70,6 +70,13 @@ struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_t
 template <class A>
 struct AssetLoader;
 
+// Assets that a file may name and do without: when one fails to load, the
+// error is logged naming the file, object and field, the field stays empty
+// and the rest of the file loads (a broken sound plays silent). Every other
+// asset that fails fails the file.
+template <class A>
+struct AssetMayFail : std::false_type {};
+
 // Limits that content is held to (docs/content.md lists them). Each stops a
 // file that would otherwise exhaust the stack, the memory or the patience of
 // the loader; none is near what real content needs.
@@ -219,6 +226,10 @@ public:
     }
     void setCurrent(Object* o) { current_ = o; }
     Object* current() const { return current_; }
+    // The field whose value is being read ("AudioManager.coinSFX1").
+    void setField(std::string field) { field_ = std::move(field); }
+    // Logs an error about the current object and field, and loading goes on.
+    void skip(const std::string& what) const;
 
 private:
     World& world_;
@@ -226,6 +237,7 @@ private:
     std::string file_;
     std::vector<std::pair<std::string, Object*>> roots_;
     Object* current_ = nullptr;
+    std::string field_;
 };
 
 // Number fields refuse what they cannot hold: a float field a number beyond
@@ -370,6 +382,11 @@ struct FieldCodec<std::shared_ptr<A>> {
         try {
             v = ctx.assets().template load<A>(j.get<std::string>());
         } catch (const ContentError& e) {
+            if constexpr (AssetMayFail<A>::value) {
+                ctx.skip(e.what());
+                v.reset();
+                return;
+            }
             throw FieldError(e.what());
         }
     }

@@ -88,9 +88,14 @@ bool VideoDecoder::open(const std::filesystem::path& file) {
 
     auto s = std::make_unique<State>();
     // "file:" keeps FFmpeg from reading a name such as "concat:a|b" as a
-    // protocol of its own.
+    // protocol of its own; the forced MP4 demuxer and the file-only protocol
+    // list keep a file that is really a playlist or another container from
+    // opening further files.
     std::string url = "file:" + file.string();
-    int r = avformat_open_input(&s->fmt, url.c_str(), nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = avformat_open_input(&s->fmt, url.c_str(), av_find_input_format("mp4"), &options);
+    av_dict_free(&options);
     if (r < 0) return fail("not a video file (" + avError(r) + ")");
     r = avformat_find_stream_info(s->fmt, nullptr);
     if (r < 0) return fail("unreadable stream information (" + avError(r) + ")");

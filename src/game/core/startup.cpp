@@ -24,14 +24,8 @@ void Startup::Initialize() {
     if (World* w = World::current()) Initialize(*w);
 }
 
-CLAMBER_STARTUP_HOOK(Startup_Initialize, 0) {
-    try {
-        Startup::Initialize(world);
-    } catch (const ContentError& e) {
-        // Without its data store the game cannot run a single scene.
-        logError(std::string("start-up: ") + e.what());
-        world.requestQuit();
-    }
-}
+// A resource that fails to load stops the game before its first scene (the
+// application shows why): without its data store no scene can run.
+CLAMBER_STARTUP_HOOK(Startup_Initialize, 0) { Startup::Initialize(world); }
 
 }  // namespace clamber

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/services/log.h"
+
 namespace clamber::test {
 namespace {
 
@@ -145,6 +147,19 @@ TEST_F(AudioTest, ClipsKnowTheirLengthAndKeepTheirNumber) {
             EXPECT_EQ(e.file, bad);
         }
     }
+}
+
+TEST_F(AudioTest, ABrokenSoundInContentIsLeftSilentAndTheRestLoads) {
+    LogCapture cap;
+    BuiltObjects built = buildObjects(*world, world->assets(), json::parse(R"([
+        {"name": "Speaker", "components": [{"type": "AudioSource", "clip": "sounds/cut.wav", "loop": true}]}])"),
+                                      "scenes/x.json");
+    ASSERT_EQ(built.roots.size(), 1u);
+    auto* s = built.roots[0]->getComponent<AudioSource>();
+    EXPECT_FALSE(s->clip);
+    EXPECT_TRUE(s->loop) << "the fields after the broken one are set";
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "scenes/x.json: object 'Speaker', field 'AudioSource.clip'"));
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "sounds/cut.wav"));
 }
 
 TEST_F(AudioTest, SourcesKeepTheirStateWithoutADevice) {

@@ -145,18 +145,22 @@ enum class Act { DestroyBall, DisableBallCollider, DeactivateBall, DestroyWall }
 TEST_F(ReportTest, DestroyingOrDisablingInsideAReportIsSafe) {
     struct Case {
         Act act;
+        bool wallFirst;  // the wall hears of the begin before the ball
         std::vector<std::string> wall, ball;
     };
     const Case cases[] = {
-        {Act::DestroyBall, {"begin:ball", "end:ball"}, {"begin:wall"}},
-        {Act::DisableBallCollider, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
-        {Act::DeactivateBall, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
-        {Act::DestroyWall, {"begin:ball"}, {"begin:wall", "end:wall"}},
+        {Act::DestroyBall, false, {"begin:ball", "end:ball"}, {"begin:wall"}},
+        // The ball is gone before it hears of the begin; the wall still hears the end.
+        {Act::DestroyBall, true, {"begin:ball", "end:ball"}, {}},
+        {Act::DisableBallCollider, false, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
+        {Act::DeactivateBall, false, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
+        {Act::DestroyWall, false, {"begin:ball"}, {"begin:wall", "end:wall"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.act));
+        SCOPED_TRACE(c.wallFirst);
         PhysicsScene t;  // a fresh world per case
-        Approach a = approach(t);
+        Approach a = approach(t, !c.wallFirst);
         a.wallLog->onReport = [&](const std::string& kind, Collider& other) {
             if (kind != "begin") return;
             switch (c.act) {

@@ -156,13 +156,20 @@ TEST_F(SpriteFiles, BadFilesAreNamedErrors) {
     write("sprites/broken.png", "not a png");
     write("sprites/outside.json", R"({"image": "sprites/two.png", "rect": [3, 0, 2, 2]})");
     write("sprites/a.bmp", "");
-    for (const char* path : {"sprites/broken.png", "sprites/outside.json", "sprites/a.bmp", "sprites/missing.png"}) {
+    // The header of a 12000x12000 picture: refused before a pixel is decoded.
+    std::string huge = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0dIHDR", 8) + std::string("\0\0\x2e\xe0\0\0\x2e\xe0", 8);
+    write("sprites/huge.png", huge + std::string(64, '\0'));
+    for (const char* path : {"sprites/broken.png", "sprites/outside.json", "sprites/a.bmp", "sprites/missing.png",
+                             "sprites/huge.png"}) {
         SCOPED_TRACE(path);
         try {
             assets.load<Sprite>(path);
             ADD_FAILURE() << "loaded";
         } catch (const ContentError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+            if (std::string(path) == "sprites/huge.png") {
+                EXPECT_NE(std::string(e.what()).find("12000x12000"), std::string::npos) << e.what();
+            }
         }
     }
 }

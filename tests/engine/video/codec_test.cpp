@@ -112,6 +112,9 @@ TEST(VideoCodec, DecoderNamesTheFileAndTheFault) {
     TempDir dir("baddec");
     std::ofstream(dir.path() / "notes.mp4") << "this is not a video\n";
     std::ofstream(dir.path() / "empty.mp4");
+    // A playlist that would have FFmpeg open another file.
+    writeClip(dir.path() / "other.mp4", testColours(), 32, 32, 30);
+    std::ofstream(dir.path() / "playlist.mp4") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nother.mp4\n#EXT-X-ENDLIST\n";
     struct Case {
         const char* name;
         const char* says;
@@ -120,6 +123,7 @@ TEST(VideoCodec, DecoderNamesTheFileAndTheFault) {
         {"missing.mp4", "no such file"},
         {"notes.mp4", "not a video"},
         {"empty.mp4", "not a video"},
+        {"playlist.mp4", "not a video"},
     };
     for (const Case& c : cases) {
         VideoDecoder dec;

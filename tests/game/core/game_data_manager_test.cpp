@@ -1,5 +1,10 @@
 #include "game/core/game_data_manager.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
+
 #include "engine/services/log.h"
 #include "engine/services/startup.h"
 #include "game/core/date_time_ext.h"
@@ -261,6 +266,25 @@ TEST_F(DataTest, StartupCreatesTheCanvasAndTheLoadedStore) {
     EXPECT_TRUE(world->find("LoadIngCanvas"));
     ASSERT_TRUE(GameDataManager::S());
     EXPECT_EQ(board().get<int>("Energy"), 1);
+}
+
+TEST_F(DataTest, ABrokenStartUpResourceStopsTheGameWithAFailingExit) {
+    namespace fs = std::filesystem;
+    fs::path content = fs::path(::testing::TempDir()) / ("clamber-broken-start-" + std::to_string(::getpid()));
+    fs::create_directories(content / "scenes");
+    fs::create_directories(content / "resources/GlobalInitialize");
+    std::ofstream(content / "build.json") << R"({"scenes": ["scenes/empty.json"]})";
+    std::ofstream(content / "scenes/empty.json") << R"({"objects": []})";
+    std::ofstream(content / "resources/GlobalInitialize/GameDataManager.json") << R"({"name": 1e400})";
+    AppOptions o;
+    o.headless = true;
+    o.frames = 1;
+    o.contentDir = content;
+    o.dataDir = content / "data";
+    LogCapture cap;
+    EXPECT_EQ(runApp(o), 1);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "resources/GlobalInitialize/GameDataManager.json: field 'name'"));
+    fs::remove_all(content);
 }
 
 }  // namespace

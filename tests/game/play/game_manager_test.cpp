@@ -141,6 +141,25 @@ TEST_F(GameManagerTest, TheLaterOfTwoReportsInOneFrameWins) {
     EXPECT_FALSE(m->isStop());
 }
 
+TEST_F(GameManagerTest, TheTimeStarNeedsTimeLeftAtTheVictory) {
+    struct Case {
+        double before;  // seconds played before the flag reports
+        bool timeStar;
+    };
+    // Steps of 0.25 s add up exactly; the report is handled one step later.
+    const Case cases[] = {{59.5, true}, {59.75, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        GameManagerCtr* m = open(5);
+        run(c.before, 0.25);
+        report(true, false);
+        run(2.0, 0.25);
+        ASSERT_TRUE(m->isStop());
+        EXPECT_EQ(active("TimeStar"), c.timeStar);
+        EXPECT_EQ(text("TimeText"), "01:00");
+    }
+}
+
 TEST_F(GameManagerTest, TheTimeBarTurnsRedAndTheLevelRunsOn) {
     GameManagerCtr* m = open(5);
     auto* img = world->findByPath("GameManager/TimeImg")->getComponent<Image>();

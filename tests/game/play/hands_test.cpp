@@ -19,6 +19,9 @@ protected:
         Object* w = world->createObject("Wall");
         w->setTag("Wall");
         wall = w->addComponent<BoxCollider2D>();
+        Object* h = world->createObject("Head", &body->transform());
+        head = h->addComponent<Rigidbody2D>();
+        left->Head = right->Head = h->ref();
         world->frame(0.02);  // starts; the first step arms both hands
         step();
     }
@@ -34,6 +37,7 @@ protected:
     }
 
     BodyBhr* body = nullptr;
+    Rigidbody2D* head = nullptr;
     HandBhr *left = nullptr, *right = nullptr;
     BoxCollider2D* wall = nullptr;
 };
@@ -122,6 +126,43 @@ TEST_F(HandRulesTest, AirObjectsAndRollingGroundsMarkTheHand) {
     EXPECT_TRUE(left->grabInAir);
     world->frame(0.02);  // the first frame not holding clears it
     EXPECT_FALSE(left->grabInAir);
+}
+
+TEST_F(HandRulesTest, TheHeadIsHeavyOnlyWhileNeitherHandHolds) {
+    enum class Do { Step, RollGround, Grab, Release };
+    struct Case {
+        Do what;
+        float headMass;  // after it
+    };
+    const Case cases[] = {
+        {Do::Step, 10},       // neither holds
+        {Do::RollGround, 1},  // a rolling ground makes it light...
+        {Do::Step, 10},       // ...until the next step with no hand holding
+        {Do::Grab, 10},
+        {Do::RollGround, 1},
+        {Do::Step, 1},        // while a hand holds, light stays light
+        {Do::Release, 1},
+        {Do::Step, 10},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        switch (cases[i].what) {
+            case Do::Step: step(); break;
+            case Do::RollGround:
+                body->canHoldingFlag = false;  // touching without grabbing
+                wall->object().setTag("RollGround");
+                touch(left);
+                wall->object().setTag("Wall");
+                break;
+            case Do::Grab:
+                body->canHoldingFlag = true;
+                left->actived = true;
+                touch(left);
+                ASSERT_TRUE(left->IsHolding());
+                break;
+            case Do::Release: left->HandRelease(); break;
+        }
+        EXPECT_FLOAT_EQ(head->mass(), cases[i].headMass) << "after case " << i;
+    }
 }
 
 // --- with the physics engine and the shipped character ---
