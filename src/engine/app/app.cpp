@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -30,6 +31,10 @@ std::map<std::string, ToolEntry>& tools() {
     static std::map<std::string, ToolEntry> t;
     return t;
 }
+AppDriverFactory& driverFactory() {
+    static AppDriverFactory f;
+    return f;
+}
 std::vector<std::pair<std::string, std::function<nlohmann::json(World&)>>>& dumpSections() {
     static std::vector<std::pair<std::string, std::function<nlohmann::json(World&)>>> d;
     return d;
@@ -37,6 +42,10 @@ std::vector<std::pair<std::string, std::function<nlohmann::json(World&)>>>& dump
 BackendFactory& windowedFactory() {
     static BackendFactory f;
     return f;
+}
+uint64_t& runSeedSlot() {
+    static uint64_t s = 0;
+    return s;
 }
 fs::path& dataDirSlot() {
     static fs::path p;
@@ -64,7 +73,7 @@ public:
     double present(World&) override { return 1.0 / 60.0; }
 };
 
-nlohmann::json dumpObject(Object& o) {
+nlohmann::json dumpObject(Object& o, const std::vector<const ComponentType*>& chosen) {
     nlohmann::json j;
     j["path"] = o.path();
     j["tag"] = o.tag();
@@ -77,13 +86,82 @@ nlohmann::json dumpObject(Object& o) {
                 j["text"] = *t;
                 break;
             }
+    if (!chosen.empty()) {
+        nlohmann::json fields = nlohmann::json::object();
+        for (auto& c : o.components()) {
+            if (!c->alive()) continue;
+            const ComponentType* t = Registry::instance().find(std::type_index(typeid(*c)));
+            if (!t) continue;
+            for (const ComponentType* want : chosen)
+                if (t->isA(want)) {
+                    nlohmann::json values = nlohmann::json::object();
+                    t->dumpFields(*c, values);
+                    fields[t->name] = std::move(values);
+                    break;
+                }
+        }
+        if (!fields.empty()) j["fields"] = std::move(fields);
+    }
     return j;
 }
 
-void dumpTree(Object& o, nlohmann::json& out) {
+void dumpTree(Object& o, const std::vector<const ComponentType*>& chosen, nlohmann::json& out) {
     if (!o.alive()) return;
-    out.push_back(dumpObject(o));
-    for (Transform* c : o.transform().children()) dumpTree(c->object(), out);
+    out.push_back(dumpObject(o, chosen));
+    for (Transform* c : o.transform().children()) dumpTree(c->object(), chosen, out);
+}
+
+// The game's own options; facilities add theirs through addAppOption.
+std::vector<AppOption> builtinOptions() {
+    auto number = [](const std::string& name, const std::string& v, long long& n, bool nonNegative) {
+        if (!parseInt(v, n) || (nonNegative && n < 0)) return name + " takes a whole number, not '" + v + "'";
+        return std::string();
+    };
+    return {
+        {"--help", "", "list the options and stop",
+         [](const std::string&, AppOptions& o) { o.help = true; return std::string(); }},
+        {"--headless", "", "no window and no sound; every frame is 1/60 s, as fast as the machine goes",
+         [](const std::string&, AppOptions& o) { o.headless = true; return std::string(); }},
+        {"--scene", "N|NAME", "start in scene N of the build list, or a named scene (gallery)",
+         [](const std::string& v, AppOptions& o) { o.scene = v; return std::string(); }},
+        {"--frames", "N", "stop cleanly after N frames",
+         [number](const std::string& v, AppOptions& o) {
+             long long n = 0;
+             std::string e = number("--frames", v, n, true);
+             if (e.empty()) o.frames = n;
+             return e;
+         }},
+        {"--seed", "N", "seed of the random numbers (default: a new one each run)",
+         [number](const std::string& v, AppOptions& o) {
+             long long n = 0;
+             std::string e = number("--seed", v, n, false);
+             if (e.empty()) o.seed = static_cast<uint64_t>(n);
+             return e;
+         }},
+        {"--data-dir", "DIR", "keep saved files in DIR instead of the per-user folder",
+         [](const std::string& v, AppOptions& o) { o.dataDir = v; return std::string(); }},
+        {"--content", "DIR", "read content from DIR instead of the shipped content/",
+         [](const std::string& v, AppOptions& o) { o.contentDir = v; return std::string(); }},
+        {"--scenario", "FILE", "replay the scripted input of FILE and write its dumps (docs/automation.md)",
+         [](const std::string& v, AppOptions& o) { o.scenario = v; return std::string(); }},
+        {"--platform", "android|iphone|desktop", "behave as on that platform (touch input on phones)",
+         [](const std::string& v, AppOptions&) {
+             if (v == "android") overrideRuntimePlatform(RuntimePlatform::Android);
+             else if (v == "iphone") overrideRuntimePlatform(RuntimePlatform::IPhone);
+             else if (v == "desktop") overrideRuntimePlatform(RuntimePlatform::Desktop);
+             else return std::string("--platform takes android, iphone or desktop");
+             return std::string();
+         }},
+    };
+}
+
+struct OptionTable {
+    std::vector<AppOption> options = builtinOptions();
+    size_t builtins = options.size();
+};
+OptionTable& optionTable() {
+    static OptionTable t;
+    return t;
 }
 
 void reportFirstFrame() {
@@ -99,56 +177,56 @@ void reportFirstFrame() {
 
 }  // namespace
 
+void addAppOption(AppOption option) {
+    auto& list = optionTable().options;
+    for (auto& o : list)
+        if (o.name == option.name) {
+            o = std::move(option);
+            return;
+        }
+    list.push_back(std::move(option));
+}
+
+std::string appHelp() {
+    const OptionTable& t = optionTable();
+    // The game's own options first, then the others by name, so the listing
+    // does not depend on the order static initialisers ran in.
+    std::vector<const AppOption*> rest;
+    for (size_t i = t.builtins; i < t.options.size(); ++i) rest.push_back(&t.options[i]);
+    std::sort(rest.begin(), rest.end(), [](const AppOption* a, const AppOption* b) { return a->name < b->name; });
+    std::vector<const AppOption*> all;
+    for (size_t i = 0; i < t.builtins; ++i) all.push_back(&t.options[i]);
+    all.insert(all.end(), rest.begin(), rest.end());
+    size_t width = 0;
+    for (const AppOption* o : all)
+        width = std::max(width, o->name.size() + (o->argument.empty() ? 0 : o->argument.size() + 1));
+    std::string out = "usage: clamber [options]\n";
+    for (const AppOption* o : all) {
+        std::string left = o->name + (o->argument.empty() ? "" : " " + o->argument);
+        out += "  " + left + std::string(width - left.size() + 2, ' ') + o->help + "\n";
+    }
+    return out;
+}
+
 bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
+    const auto& table = optionTable().options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&](std::string& v) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const AppOption& opt) { return opt.name == a; });
+        if (it == table.end()) {
+            error = "unknown option '" + a + "' (clamber --help lists them)";
+            return false;
+        }
+        std::string v;
+        if (!it->argument.empty()) {
             if (i + 1 >= argc) {
-                error = a + " needs a value";
+                error = a + " needs a value (" + it->argument + ")";
                 return false;
             }
             v = argv[++i];
-            return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--scene") {
-            if (!next(o.scene)) return false;
-        } else if (a == "--frames") {
-            if (!next(v)) return false;
-            if (!parseInt(v, n) || n < 0) { error = "--frames takes a whole number, not '" + v + "'"; return false; }
-            o.frames = n;
-        } else if (a == "--seed") {
-            if (!next(v)) return false;
-            if (!parseInt(v, n)) { error = "--seed takes a whole number, not '" + v + "'"; return false; }
-            o.seed = static_cast<uint64_t>(n);
-        } else if (a == "--data-dir") {
-            if (!next(v)) return false;
-            o.dataDir = v;
-        } else if (a == "--content") {
-            if (!next(v)) return false;
-            o.contentDir = v;
-        } else if (a == "--scenario") {
-            if (!next(v)) return false;
-            o.scenario = v;
-        } else if (a == "--platform") {
-            if (!next(v)) return false;
-            if (v == "android") overrideRuntimePlatform(RuntimePlatform::Android);
-            else if (v == "iphone") overrideRuntimePlatform(RuntimePlatform::IPhone);
-            else if (v == "desktop") overrideRuntimePlatform(RuntimePlatform::Desktop);
-            else { error = "--platform takes android, iphone or desktop"; return false; }
-        } else if (auto it = tools().find(a); it != tools().end()) {
-            o.extra.push_back(a);
-            for (int k = 0; k < it->second.argCount; ++k) {
-                if (!next(v)) return false;
-                o.extra.push_back(v);
-            }
-        } else {
-            error = "unknown option '" + a + "'";
-            return false;
         }
+        error = it->apply(v, o);
+        if (!error.empty()) return false;
     }
     return true;
 }
@@ -188,15 +266,29 @@ std::unique_ptr<Backend> makeWindowedBackend() {
     return windowedFactory() ? windowedFactory()() : nullptr;
 }
 
-void addAppTool(std::string option, int argCount, AppTool tool) {
-    tools()[std::move(option)] = {argCount, std::move(tool)};
+void addAppTool(std::string option, std::string argument, std::string help, AppTool tool) {
+    const std::string name = option;
+    tools()[option] = {argument.empty() ? 0 : 1, std::move(tool)};
+    addAppOption({std::move(option), std::move(argument), std::move(help),
+                  [name](const std::string& v, AppOptions& o) {
+                      o.extra.push_back(name);
+                      if (tools()[name].argCount > 0) o.extra.push_back(v);
+                      return std::string();
+                  }});
 }
+
+uint64_t runSeed() { return runSeedSlot(); }
+
+void setAppDriver(AppDriverFactory make) { driverFactory() = std::move(make); }
 
 void addDumpSection(std::string key, std::function<nlohmann::json(World&)> make) {
     dumpSections().emplace_back(std::move(key), std::move(make));
 }
 
-nlohmann::json dumpState(World& world) {
+nlohmann::json dumpState(World& world, const std::vector<std::string>& fieldsOf) {
+    std::vector<const ComponentType*> chosen;
+    for (const std::string& name : fieldsOf)
+        if (const ComponentType* t = Registry::instance().find(name)) chosen.push_back(t);
     nlohmann::json d;
     d["frame"] = world.time().frameCount;
     d["scene"] = world.activeSceneIndex();
@@ -206,7 +298,7 @@ nlohmann::json dumpState(World& world) {
     d["prefs"] = nlohmann::json::object();
     for (auto& [key, make] : dumpSections()) d[key] = make(world);
     nlohmann::json objects = nlohmann::json::array();
-    for (Object* r : world.roots()) dumpTree(*r, objects);
+    for (Object* r : world.roots()) dumpTree(*r, chosen, objects);
     d["objects"] = std::move(objects);
     return d;
 }
@@ -225,6 +317,7 @@ int runApp(const AppOptions& opt) {
     }
     uint64_t seed = opt.seed ? *opt.seed : scenario.seed.value_or(static_cast<uint64_t>(std::random_device{}()));
     random().seed(seed);
+    runSeedSlot() = seed;
 
     input().reset();
     World world(contentRoots(opt));
@@ -276,6 +369,7 @@ int runApp(const AppOptions& opt) {
     }
 
     ScenarioPlayer player(scenario, world);
+    std::unique_ptr<AppDriver> driver = driverFactory() ? driverFactory()(world, opt) : nullptr;
     int code = 0;
     double dt = 1.0 / 60.0;
     for (long long frame = 0;; ++frame) {
@@ -283,13 +377,24 @@ int runApp(const AppOptions& opt) {
             ScenarioPlayer::Result r = player.runStepsFor(frame);
             if (r == ScenarioPlayer::Result::Failed) { code = 2; break; }
             if (r == ScenarioPlayer::Result::Quit) break;
-            if (r == ScenarioPlayer::Result::Finished && !opt.frames) break;
+            if (r == ScenarioPlayer::Result::Finished && !opt.frames && !driver) break;
         }
-        if (opt.frames && frame >= *opt.frames) break;
+        if (opt.frames && frame >= *opt.frames) {
+            if (driver) code = driver->framesRanOut(world);
+            break;
+        }
+        if (driver)
+            if (std::optional<int> end = driver->beforeFrame(world, frame)) {
+                code = *end;
+                break;
+            }
         if (!backend->pumpEvents(world)) break;
         world.frame(dt);
         dt = backend->present(world);
         if (frame == 0) reportFirstFrame();
+        // A driver plays ahead on copies of the game, which step 1/60 s a
+        // frame; the window keeps to the same steps so it shows what they saw.
+        if (driver) dt = 1.0 / 60.0;
         if (world.quitRequested()) break;
     }
     world.applicationQuit();
@@ -303,6 +408,10 @@ int appMain(int argc, char** argv) {
     if (!parseOptions(argc, argv, opt, error)) {
         std::fprintf(stderr, "clamber: %s\n", error.c_str());
         return 2;
+    }
+    if (opt.help) {
+        std::fputs(appHelp().c_str(), stdout);
+        return 0;
     }
     if (opt.headless) {
         // No window, no sound card: SDL's dummy drivers keep every call safe.

@@ -1,8 +1,12 @@
 // The executable: options, the platform back end and the main loop.
 //
 //   clamber [--headless] [--scene N|NAME] [--frames N] [--seed N]
-//           [--data-dir DIR] [--content DIR] [--scenario FILE]
-//           [--platform android|iphone|desktop]
+//           [--data-dir DIR] [--content DIR] [--scenario FILE] ...
+//
+// `clamber --help` lists every option with its line. Options live in one
+// table: the ones above are declared in app.cpp, facilities and the game add
+// theirs with addAppOption (or addAppTool) from a static initialiser, so
+// --help shows them all by construction.
 //
 // Windowed, an SDL window shows the game at the target frame rate. Headless,
 // there is no window and no audio device, and every frame advances 1/60 s of
@@ -37,9 +41,23 @@ struct AppOptions {
     std::filesystem::path contentDir;  // empty: the shipped content
     std::filesystem::path scenario;
     std::vector<std::string> extra;    // options handled by tools (--graph-dot ...)
+    bool help = false;                 // --help: print the options and stop
 };
 
-// Parses argv; false with a message for a bad option.
+// One command-line option, declared once with the line that --help shows.
+struct AppOption {
+    std::string name;      // "--scene"
+    std::string argument;  // what its value is ("N|NAME"); empty: a flag
+    std::string help;      // one line
+    // Takes the value ("" for a flag); returns an error message or "".
+    std::function<std::string(const std::string& value, AppOptions& out)> apply;
+};
+// Adds an option to the table; a later one of the same name replaces it.
+void addAppOption(AppOption option);
+// Every option, one line each, in the order they were declared.
+std::string appHelp();
+
+// Parses argv; false with a message for a bad option. --help sets `help`.
 bool parseOptions(int argc, char** argv, AppOptions& out, std::string& error);
 
 // Where saved files go (--data-dir, else SDL's per-user folder).
@@ -74,13 +92,35 @@ void setWindowedBackendFactory(BackendFactory f);
 std::unique_ptr<Backend> makeWindowedBackend();
 
 // Command-line tools registered by facilities (--list-nodes, --graph-dot):
-// a tool sees the options and returns an exit code.
+// a tool sees the options and returns an exit code instead of a game run.
+// `argument` names its value (empty: it takes none).
 using AppTool = std::function<int(const std::vector<std::string>& args, World& world)>;
-void addAppTool(std::string option, int argCount, AppTool tool);
+void addAppTool(std::string option, std::string argument, std::string help, AppTool tool);
+
+// Something that plays the game from inside the main loop (the climbing
+// bot). Installed by an option; created once the first scene is loaded.
+class AppDriver {
+public:
+    virtual ~AppDriver() = default;
+    // Before frame `frame` runs (after that frame's scenario steps); an exit
+    // code ends the run with it.
+    virtual std::optional<int> beforeFrame(World& world, long long frame) = 0;
+    // The run stopped because --frames ran out; the run's exit code.
+    virtual int framesRanOut(World& world) { (void)world; return 0; }
+};
+using AppDriverFactory = std::function<std::unique_ptr<AppDriver>(World& world, const AppOptions& options)>;
+void setAppDriver(AppDriverFactory make);  // empty: none
 
 // Extra keys of an automation dump ("data", "prefs"), added by facilities.
 void addDumpSection(std::string key, std::function<nlohmann::json(World&)> make);
-nlohmann::json dumpState(World& world);
+// The state as a scenario's dump shows it; `fieldsOf` names component types
+// (registered names) whose fields and properties each object's entry lists
+// under "fields".
+nlohmann::json dumpState(World& world, const std::vector<std::string>& fieldsOf = {});
+
+// The seed the random numbers of this run started from (--seed, the
+// scenario's, else a fresh one).
+uint64_t runSeed();
 
 // Runs the game; returns the process exit code.
 int runApp(const AppOptions& options);

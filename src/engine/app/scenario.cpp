@@ -97,7 +97,15 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
         } else if (action == "time_scale") {
             if (!needNumber("value")) return false;
             if (s["value"].get<float>() < 0) return fail(where, "\"value\" must not be negative");
-        } else if (action == "dump") {
+        } else if (action == "dump" || action == "expect") {
+            if (s.contains("fields")) {
+                if (!s["fields"].is_array()) return fail(where, "\"fields\" must be a list of component types");
+                for (auto& f : s["fields"])
+                    if (!f.is_string() || !Registry::instance().find(f.get<std::string>()))
+                        return fail(where, "\"fields\": no component type " + f.dump());
+            }
+        }
+        if (action == "dump") {
             if (!need("file", &nlohmann::json::is_string, "a file name")) return false;
         } else if (action == "expect") {
             if (!need("pointer", &nlohmann::json::is_string, "a JSON pointer into the dump")) return false;
@@ -192,7 +200,7 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
     } else if (step.action == "time_scale") {
         world_.time().timeScale = a["value"].get<float>();
     } else if (step.action == "expect") {
-        const nlohmann::json d = dumpState(world_);
+        const nlohmann::json d = dumpState(world_, a.value("fields", std::vector<std::string>{}));
         nlohmann::json::json_pointer ptr(a["pointer"].get<std::string>());
         const nlohmann::json* found = nullptr;
         try {
@@ -211,7 +219,7 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
         std::string file = a["file"];
         std::ofstream out(file);
         if (!out) return fail("cannot write '" + file + "'");
-        out << jsonText(dumpState(world_), 2) << "\n";
+        out << jsonText(dumpState(world_, a.value("fields", std::vector<std::string>{})), 2) << "\n";
         if (!out) return fail("cannot write '" + file + "'");
     }
     return true;

@@ -77,6 +77,13 @@ public:
     static AudioDevice& instance();
     // false keeps the device closed for good: the game is silent.
     void setEnabled(bool on) { enabled_ = on; }
+    // In a forked copy of the game (engine/app/sandbox.h): forgets the device
+    // without a call to SDL, whose mixing thread stayed in the original.
+    void abandonInCopy() {
+        enabled_ = false;
+        open_ = false;
+        owners_.clear();
+    }
     bool enabled() const { return enabled_; }
     // Opens the device on first need; false means silent.
     bool ensureOpen();

@@ -71,8 +71,10 @@ int graphDotTool(const std::vector<std::string>& args, World& world) {
 
 struct RegisterGraphTools {
     RegisterGraphTools() {
-        addAppTool("--list-nodes", 0, listNodesTool);
-        addAppTool("--graph-dot", 1, graphDotTool);
+        addAppTool("--list-nodes", "", "print every graph node with its category and ports, then stop",
+                   listNodesTool);
+        addAppTool("--graph-dot", "FILE", "print the graph FILE in Graphviz's dot language, then stop",
+                   graphDotTool);
     }
 } registerGraphTools;
 

@@ -386,7 +386,14 @@ bool PrefStore::serveReadOnly(std::vector<Entry> entries) {
     return true;
 }
 
+void PrefStore::abandonInCopy() {
+    (void)db_.release();  // closing would write to the original's files
+    access_ = Access::Closed;
+    abandoned_ = true;
+}
+
 bool PrefStore::fail(const char* what, std::string_view key) const {
+    if (abandoned_) return false;
     std::string msg = "preference store " + file().string() + ": " + what + " '" + std::string(key) + "' failed";
     if (db_ && access_ == Access::ReadWrite) {
         msg += std::string(": ") + sqlite3_errmsg(db_->conn.p);

@@ -137,6 +137,12 @@ public:
     // the cost of a sync of the file per write (benchmarks compare the two).
     bool setSynchronousFull(bool full);
 
+    // In a forked copy of the game (engine/app/sandbox.h): lets go of the
+    // database without a call to SQLite, whose locks and files belong to the
+    // original. From then on reads give their fallback and writes fail
+    // quietly, so the copy never touches the saved game.
+    void abandonInCopy();
+
 private:
     struct Db;
     bool fail(const char* what, std::string_view key) const;
@@ -148,6 +154,7 @@ private:
     Access access_ = Access::Closed;
     mutable std::string problem_, lastReport_;
     std::filesystem::path folder_, movedAside_;
+    bool abandoned_ = false;
 };
 
 // The process-wide store in dataDir().

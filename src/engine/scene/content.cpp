@@ -1,7 +1,10 @@
 #include "engine/scene/content.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -144,6 +147,16 @@ const OpDesc* ComponentType::findOp(std::string_view o) const {
     return nullptr;
 }
 
+void ComponentType::dumpFields(const Component& c, json& out) const {
+    for (auto b : bases)
+        if (auto t = Registry::instance().find(b)) t->dumpFields(c, out);
+    for (const auto& [name, f] : fields)
+        if (f.get)
+            if (std::optional<json> v = f.get(c)) out[name] = std::move(*v);
+    for (const auto& [name, get] : properties)
+        if (std::optional<json> v = get(c)) out[name] = std::move(*v);
+}
+
 bool ComponentType::isA(const ComponentType* other) const {
     if (other == this) return true;
     for (auto b : bases)
@@ -245,6 +258,21 @@ static std::vector<float> numbers(const json& j, size_t minN, size_t maxN, const
     }
     return v;
 }
+
+std::string dumpColor(const Color& c) {
+    auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    char buf[10];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return buf;
+}
+
+double dumpFloat(float f) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
+
+std::string dumpObjectPath(const Object* o) { return o ? o->path() : std::string(); }
 
 void FieldCodec<Vec2>::read(const json& j, Vec2& v, LoadContext&) {
     auto n = numbers(j, 2, 2, "[x, y]");

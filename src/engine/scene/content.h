@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -157,6 +158,9 @@ enum class ArgType { None, Bool, Int, Float, String, Any };
 struct FieldDesc {
     std::string name;
     std::function<void(Component&, const json&, LoadContext&)> set;
+    // The value as a dump shows it; empty for fields a dump leaves out
+    // (assets, events) and for values that can only be set.
+    std::function<std::optional<json>(const Component&)> get;
 };
 
 struct OpDesc {
@@ -174,11 +178,15 @@ struct ComponentType {
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> make;
     std::map<std::string, FieldDesc, std::less<>> fields;
+    // Read-only state that dumps show beside the fields (a clock, a count).
+    std::map<std::string, std::function<std::optional<json>(const Component&)>, std::less<>> properties;
     std::map<std::string, OpDesc, std::less<>> ops;
     std::vector<std::type_index> bases;  // registered base classes, looked up when used
     const FieldDesc* findField(std::string_view f) const;
     const OpDesc* findOp(std::string_view o) const;
     bool isA(const ComponentType* other) const;
+    // Writes every dumpable field and property (its bases' first) into `out`.
+    void dumpFields(const Component& c, json& out) const;
 };
 
 class Registry {
@@ -392,6 +400,58 @@ struct FieldCodec<std::shared_ptr<A>> {
     }
 };
 
+// --- values in dumps ---
+
+// A field's value as an automation dump shows it: numbers, texts, vectors
+// as lists, colours as "#rrggbbaa", enumerations by name, references as the
+// path of their object (null when empty). Assets and events are left out.
+std::string dumpColor(const Color& c);
+// The double that prints as the float's shortest text (0.6f shows as 0.6).
+double dumpFloat(float f);
+template <class T>
+struct IsRef : std::false_type {};
+template <class U>
+struct IsRef<Ref<U>> : std::bool_constant<std::is_base_of_v<Component, U>> {};
+std::string dumpObjectPath(const Object* o);
+template <class T>
+std::optional<json> dumpValue(const T& v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return json(dumpFloat(v));
+    } else if constexpr (std::is_same_v<T, Vec2>) {
+        return json::array({dumpFloat(v.x), dumpFloat(v.y)});
+    } else if constexpr (std::is_same_v<T, Vec3>) {
+        return json::array({dumpFloat(v.x), dumpFloat(v.y), dumpFloat(v.z)});
+    } else if constexpr (std::is_same_v<T, Vec4>) {
+        return json::array({dumpFloat(v.x), dumpFloat(v.y), dumpFloat(v.z), dumpFloat(v.w)});
+    } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+        return json(v);
+    } else if constexpr (std::is_same_v<T, Color>) {
+        return json(dumpColor(v));
+    } else if constexpr (std::is_same_v<T, Rect>) {
+        return json::array({v.x, v.y, v.width, v.height});
+    } else if constexpr (std::is_enum_v<T>) {
+        if constexpr (HasEnumNames<T>::value) {
+            size_t i = static_cast<size_t>(v);
+            if (i < EnumNames<T>::names.size()) return json(EnumNames<T>::names[i]);
+        }
+        return json(static_cast<long long>(v));
+    } else if constexpr (std::is_same_v<T, Ref<Object>>) {
+        return v ? json(dumpObjectPath(v.get())) : json(nullptr);
+    } else if constexpr (IsRef<T>::value) {
+        return v ? json(dumpObjectPath(&v.get()->object())) : json(nullptr);
+    } else if constexpr (requires { v.begin(); v.end(); typename T::value_type; } && !std::is_same_v<T, std::string>) {
+        json out = json::array();
+        for (const auto& e : v) {
+            std::optional<json> item = dumpValue(e);
+            if (!item) return std::nullopt;
+            out.push_back(std::move(*item));
+        }
+        return out;
+    } else {
+        return std::nullopt;
+    }
+}
+
 // --- events bound in scene data ---
 
 // A list of (object, component type, operation, argument) set in content,
@@ -437,9 +497,27 @@ public:
     }
     template <class M>
     TypeBuilder& field(std::string name, M T::*member) {
-        t_.fields[name] = FieldDesc{name, [member](Component& c, const json& j, LoadContext& ctx) {
+        t_.fields[name] = FieldDesc{name,
+                                    [member](Component& c, const json& j, LoadContext& ctx) {
                                         readField(j, static_cast<T&>(c).*member, ctx);
+                                    },
+                                    [member](const Component& c) {
+                                        return dumpValue(static_cast<const T&>(c).*member);
                                     }};
+        return *this;
+    }
+    // Read-only state that dumps show (docs/automation.md, "fields"):
+    //   type.property("timer", &GameManagerCtr::timer);
+    template <class R>
+    TypeBuilder& property(std::string name, R (T::*getter)() const) {
+        t_.properties[name] = [getter](const Component& c) { return dumpValue((static_cast<const T&>(c).*getter)()); };
+        return *this;
+    }
+    // A public member that play changes and content never sets (a hand's moveDir).
+    template <class M>
+        requires std::is_member_object_pointer_v<M T::*>
+    TypeBuilder& property(std::string name, M T::*member) {
+        t_.properties[name] = [member](const Component& c) { return dumpValue(static_cast<const T&>(c).*member); };
         return *this;
     }
     // A field set through a function, for values that need work when set.
@@ -449,7 +527,8 @@ public:
                                         V v{};
                                         readField(j, v, ctx);
                                         set(static_cast<T&>(c), std::move(v));
-                                    }};
+                                    },
+                                    nullptr};
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)()) {

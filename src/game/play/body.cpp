@@ -111,6 +111,12 @@ CLAMBER_COMPONENT(HandBhr, "HandBhr") {
         .field("hand2", &HandBhr::hand2)
         .field("Head", &HandBhr::Head)
         .field("handEffect", &HandBhr::handEffect)
+        .property("IsHolding", &HandBhr::IsHolding)
+        .property("lastHoldingPos", &HandBhr::lastHoldingPos)
+        .property("activeD", &HandBhr::activeD)
+        .property("contactCount", &HandBhr::contactCount)
+        .property("moveDir", &HandBhr::moveDir)
+        .property("grabInAir", &HandBhr::grabInAir)
         .op("HandRelease", &HandBhr::HandRelease);
 }
 
@@ -140,7 +146,9 @@ void BodyBhr::onBecameInvisible() { writeVariable(blackboard_.get(), "IsDead", t
 CLAMBER_COMPONENT(BodyBhr, "BodyBhr") {
     type.field("rightHandBhr", &BodyBhr::rightHandBhr)
         .field("leftHandBhr", &BodyBhr::leftHandBhr)
-        .field("canHoldingFlag", &BodyBhr::canHoldingFlag);
+        .field("canHoldingFlag", &BodyBhr::canHoldingFlag)
+        .property("contactCount", &BodyBhr::contactCount)
+        .property("HoldingHandCount", &BodyBhr::HoldingHandCount);
 }
 
 }  // namespace clamber

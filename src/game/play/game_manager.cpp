@@ -181,6 +181,10 @@ void GameManagerCtr::SaveLevelRecords() {
 
 CLAMBER_COMPONENT(GameManagerCtr, "GameManagerCtr") {
     type.field("timeMax", &GameManagerCtr::timeMax)
+        .property("timer", &GameManagerCtr::timer)
+        .property("isStop", &GameManagerCtr::isStop)
+        .property("hpCount", &GameManagerCtr::livesLost)
+        .property("collectMax", &GameManagerCtr::collectMax)
         .field("resultUI", &GameManagerCtr::resultUI)
         .field("hearts", &GameManagerCtr::hearts)
         .field("passStar", &GameManagerCtr::passStar)

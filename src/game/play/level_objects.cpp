@@ -96,7 +96,8 @@ CLAMBER_COMPONENT(FinalFlagCtr, "FinalFlagCtr") {
         .field("particle", &FinalFlagCtr::particle)
         .field("flagSlider", &FinalFlagCtr::flagSlider)
         .field("isComplete", &FinalFlagCtr::isComplete)
-        .field("stayTime", &FinalFlagCtr::stayTime);
+        .field("stayTime", &FinalFlagCtr::stayTime)
+        .property("timer", &FinalFlagCtr::timer);
 }
 
 // --- balloon ---

@@ -96,7 +96,8 @@ CLAMBER_COMPONENT(PlayerStateCtr, "PlayerStateCtr") {
         .field("victoryEffect", &PlayerStateCtr::victoryEffect)
         .field("deathEffect", &PlayerStateCtr::deathEffect)
         .field("loseAudio", &PlayerStateCtr::loseAudio)
-        .field("interAudio", &PlayerStateCtr::interAudio);
+        .field("interAudio", &PlayerStateCtr::interAudio)
+        .property("hpCount", &PlayerStateCtr::spawnsLeft);
 }
 
 // --- death effect ---

@@ -98,6 +98,32 @@ TEST_F(ScenarioTest, ExpectationsCheckTheDumpedState) {
     EXPECT_TRUE(cap.contains(LogLevel::Error, "the dump has no /objects/99999999999999999999999"));
 }
 
+TEST_F(ScenarioTest, DumpsShowTheFieldsOfChosenComponents) {
+    std::ofstream(dir / "content/scenes/fields.json") << R"({"objects": [
+        {"name": "Friend"},
+        {"name": "R", "components": [{"type": "TestRecorder", "label": "r", "speed": 0.6, "tint": "#ff000080",
+                                      "friend": "Friend", "words": ["a", "b"]}]},
+        {"name": "Plain", "components": [{"type": "TestKeyMover"}]}]})";
+    std::ofstream(dir / "content/build.json") << R"({"scenes": ["scenes/a.json", "scenes/fields.json"]})";
+    std::string d = (dir / "d.json").string();
+    ASSERT_EQ(run(R"({"scene": 1, "steps": [
+        {"frame": 1, "do": "call", "path": "R", "component": "TestRecorder", "operation": "Add", "arg": 5},
+        {"frame": 2, "do": "expect", "fields": ["TestRecorder"], "pointer": "/objects/1/fields/TestRecorder/value", "equals": 5},
+        {"frame": 2, "do": "dump", "file": ")" + d + R"(", "fields": ["TestRecorder"]}]})"), 0);
+    json objects = readDump("d.json")["objects"];
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_FALSE(objects[0].contains("fields"));
+    EXPECT_FALSE(objects[2].contains("fields")) << "only the chosen types are shown";
+    const json& r = objects[1]["fields"]["TestRecorder"];
+    EXPECT_EQ(r["label"], "r");
+    EXPECT_EQ(r["value"], 5);
+    EXPECT_EQ(r["speed"], 0.6) << "a float shows as its own short text";
+    EXPECT_EQ(r["tint"], "#ff000080");
+    EXPECT_EQ(r["friend"], "Friend");
+    EXPECT_EQ(r["words"], json::array({"a", "b"}));
+    EXPECT_FALSE(r.contains("onPoke")) << "events are left out";
+}
+
 TEST_F(ScenarioTest, AStepNamingAMissingObjectStopsTheRun) {
     LogCapture cap;
     int code = run(R"({"scene": 1, "steps": [
@@ -121,6 +147,7 @@ TEST(ScenarioParse, RejectsBadStepsWithTheirPlace) {
         {R"({"seed": -1, "steps": []})", "seed"},
         {R"({"steps": [{"frame": 1, "do": "time_scale", "value": 1e39}]})", "step 0: \"value\" is out of range"},
         {R"({"steps": [{"frame": 1, "do": "pointer_down", "x": 1e39, "y": 0}]})", "step 0: \"x\" is out of range"},
+        {R"({"steps": [{"frame": 1, "do": "dump", "file": "x", "fields": ["NoSuchThing"]}]})", "step 0: \"fields\": no component type"},
     };
     for (const Case& c : cases) {
         Scenario s;
