@@ -62,6 +62,13 @@ bool RouteMap::cellOf(Vec2 p, int& x, int& y) const {
 }
 
 void RouteMap::build(World& world, const Object* character) {
+    // Holds that only the hands touch (collision layers) let the body pass;
+    // they are there to take, not to stand on.
+    const Collider* bodyShape = character ? character->getComponent<Collider>() : nullptr;
+    auto touchesBody = [&](const Collider& c) {
+        if (!bodyShape) return true;
+        return !(bodyShape->ignoreLayers & (1u << c.layer)) && !(c.ignoreLayers & (1u << bodyShape->layer));
+    };
     std::vector<const Collider*> solids, holds, dangers;
     std::vector<Rect> goals, collects;
     Rect area;
@@ -81,10 +88,10 @@ void RouteMap::build(World& world, const Object* character) {
             continue;
         }
         holds.push_back(c);
+        area = unite(area, c->worldBounds());
         Rigidbody2D* rb = c->attachedRigidbody();
-        if (!rb || rb->bodyType() != BodyType::Dynamic) {
+        if ((!rb || rb->bodyType() != BodyType::Dynamic) && touchesBody(*c)) {
             solids.push_back(c);
-            area = unite(area, c->worldBounds());
         }
     }
     if (goals.empty()) goals = collects;  // the guide level: its collectible wins

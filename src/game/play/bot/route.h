@@ -3,7 +3,8 @@
 // from the goal for a climber.
 //
 // The map is a grid of `kCell` world units over the level's bounds. A cell is
-// solid when static or kinematic geometry covers it, dangerous when a hazard
+// solid when static or kinematic geometry that the body bumps into covers it
+// (holds that only the hands touch are not), dangerous when a hazard
 // (an object tagged "Hazard", the fall-out zone among them) covers it, and
 // in reach when some grabbable surface is within `kReach` of it. The goal is
 // the flag's area; in a level without a flag (the guide level), the
