@@ -31,8 +31,36 @@ std::string_view portKindName(PortKind k) {
 
 // --- ports ---
 
+namespace {
+// Flow calls and value reads nested on this thread's stack right now, and
+// whether a flow loop was found in the chain that is unwinding.
+thread_local uint32_t tFlowDepth = 0;
+thread_local bool tFlowStopped = false;
+thread_local uint32_t tValueDepth = 0;
+}  // namespace
+
+Value ValueInPort::refuseRead(bool loop) const {
+    if (!reported_) {
+        reported_ = true;
+        logError(node_->describe() + ": port '" + name_ + "' " +
+                 (loop ? "reads its own value again (its value links loop)"
+                       : "reads through more than " + std::to_string(Graph::kMaxValueDepth) + " value links") +
+                 "; it reads as empty");
+    }
+    return Value::emptyOf(type_);
+}
+
 Value ValueInPort::read() const {
-    if (source_) return source_->read().convert(type_);
+    if (source_) {
+        if (reading_) return refuseRead(true);
+        if (tValueDepth >= Graph::kMaxValueDepth) return refuseRead(false);
+        struct Nest {
+            const ValueInPort& p;
+            explicit Nest(const ValueInPort& port) : p(port) { p.reading_ = true; ++tValueDepth; }
+            ~Nest() { p.reading_ = false; --tValueDepth; }
+        } nest(*this);
+        return source_->read().convert(type_);
+    }
     if (hasStored_) {
         // Object inputs store a name or path, found when read: a graph file
         // cannot point into the scene that will run it.
@@ -58,11 +86,18 @@ Value ValueInPort::read() const {
 }
 
 void FlowInPort::call(Flow f) const {
-    if (f.depth >= Graph::kMaxFlowDepth) {
+    if (tFlowStopped) return;
+    if (tFlowDepth >= Graph::kMaxFlowDepth) {
         logError(node_->describe() + ": flow stopped at '" + name_ + "', it loops");
+        tFlowStopped = true;
         return;
     }
-    ++f.depth;
+    struct Nest {
+        Nest() { ++tFlowDepth; }
+        ~Nest() {
+            if (--tFlowDepth == 0) tFlowStopped = false;
+        }
+    } nest;
     fn_(f);
 }
 

@@ -85,10 +85,12 @@ class GraphOwner;
 class Node;
 class World;
 
-// What travels along flow connections. Nodes copy it to continue later.
-struct Flow {
-    uint32_t depth = 0;  // nested calls so far; guards against endless loops
-};
+// What travels along flow connections. Nodes copy it to continue later (after
+// a wait, when a tween ends). A copy carries nothing of the chain of calls it
+// came from: a chain that goes on in a later frame starts afresh, so graphs
+// that loop over time (a wait that restarts itself, two tweens that start
+// each other) run for ever.
+struct Flow {};
 
 enum class PortKind : uint8_t { ValueIn, ValueOut, FlowIn, FlowOut };
 std::string_view portKindName(PortKind k);
@@ -116,12 +118,16 @@ public:
     bool hasDefault() const { return hasDefault_; }
     const Value& defaultValue() const { return default_; }
     // The connected output, the stored value, the default or the empty
-    // value, converted to the port's type.
+    // value, converted to the port's type. A connected input whose read comes
+    // back to itself (value links in a loop) or runs through more than
+    // Graph::kMaxValueDepth links reads as the empty value, with an error
+    // (logged once per port).
     Value read() const;
 
 private:
     friend class Node;
     friend class Graph;
+    Value refuseRead(bool loop) const;
     Node* node_ = nullptr;
     std::string name_;
     TypeSpec type_;
@@ -130,6 +136,8 @@ private:
     Value stored_;
     bool hasStored_ = false;
     const ValueOutPort* source_ = nullptr;
+    mutable bool reading_ = false;   // a read of the connected output is under way
+    mutable bool reported_ = false;  // its loop has been logged
 };
 
 class FlowInPort {
@@ -421,8 +429,13 @@ public:
     static std::unique_ptr<Node> makeNode(const GraphDef::NodeDef& d, Graph* graph, Assets* assets,
                                           const std::string& file);
 
-    // Longest chain of flow calls before the graph stops it as a loop.
+    // Most flow calls nested in one another (within one frame, since a
+    // node that continues later starts a new chain) before the graph stops
+    // the chain as a loop: an error is logged and every call still on the
+    // way returns without running, so a loop that fans out ends as quickly.
     static constexpr uint32_t kMaxFlowDepth = 256;
+    // Most value links one read may run through.
+    static constexpr uint32_t kMaxValueDepth = 256;
 
 private:
     std::shared_ptr<const GraphDef> def_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+
+#include "engine/services/log.h"
 
 namespace clamber {
 
@@ -94,6 +97,14 @@ void SignalChannel::invoke(Transform* sender, Transform* receiver, bool global, 
     // Handlers added during this call sit past `count`; slots stay put while
     // the vector grows because each lives in its own allocation, and the
     // local shared_ptr keeps a running handler alive if it unsubscribes.
+    if (looped_) return;
+    if (depth_ >= kMaxNesting) {
+        logError("signal channel '" + name_ + "'" + (path_.empty() ? "" : " (" + path_ + ")") +
+                 ": invoked again inside " + std::to_string(kMaxNesting) +
+                 " of its own deliveries, it loops; the nested invocations are dropped");
+        looped_ = true;
+        return;
+    }
     auto self = shared_from_this();
     SignalEvent e{*this, sender, receiver, global, args};
     size_t count = slots_.size();
@@ -108,7 +119,10 @@ void SignalChannel::invoke(Transform* sender, Transform* receiver, bool global, 
         }
         slot->fn(e);
     }
-    if (--depth_ == 0) compact();
+    if (--depth_ == 0) {
+        looped_ = false;
+        compact();
+    }
 }
 
 // --- content ---

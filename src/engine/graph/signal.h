@@ -27,7 +27,11 @@
 //   - a handler whose owner component died (destroyed, or its object) is
 //     skipped and dropped;
 //   - a handler may invoke the channel again; the nested invocation reaches
-//     every current handler before the outer one continues.
+//     every current handler before the outer one continues. Invocations
+//     nest at most kMaxNesting deep: one deeper is a loop (a graph that
+//     sends again the signal it just received), is dropped with an error,
+//     and so is every further invocation of the channel until the outermost
+//     one returns.
 // Nothing allocates per invocation beyond the argument array.
 //
 // SignalConnection unsubscribes when it goes away (or on disconnect()); it
@@ -109,6 +113,8 @@ public:
 
     void invoke(Transform* sender, Transform* receiver, bool global, const std::vector<Value>& args);
 
+    static constexpr int kMaxNesting = 32;
+
 private:
     friend struct AssetLoader<SignalChannel>;
     struct Slot {
@@ -127,6 +133,7 @@ private:
     uint64_t nextId_ = 1;
     int depth_ = 0;  // invocations in progress
     bool dirty_ = false;
+    bool looped_ = false;  // nesting went too deep; invocations drop until depth_ is 0
 };
 
 template <>

@@ -285,6 +285,96 @@ TEST_F(GraphTest, AFlowThatLoopsIsStoppedAndReported) {
     EXPECT_TRUE(cap.contains(LogLevel::Error, "loops"));
 }
 
+TEST_F(GraphTest, LoopsWithinOneCallAreStoppedWithAnError) {
+    // A chain of Not nodes longer than one read may follow.
+    json chain = {{"nodes", json::array()}, {"connections", json::array()}};
+    const int links = static_cast<int>(Graph::kMaxValueDepth) + 44;
+    for (int k = 0; k <= links; ++k) {
+        chain["nodes"].push_back({{"id", "n" + std::to_string(k)}, {"type", "Not"}});
+        if (k > 0)
+            chain["connections"].push_back({{"from", "n" + std::to_string(k) + ".Value"},
+                                            {"to", "n" + std::to_string(k - 1) + ".A"}});
+    }
+    struct Case {
+        const char* name;
+        std::string graph;
+        std::function<void(Graph&, SignalChannel&)> start;
+        const char* error;
+    };
+    auto read = [](const char* node) {
+        return [node](Graph& g, SignalChannel&) { g.node(node)->valueOutput("Value")->read(); };
+    };
+    auto call = [](const char* node) {
+        return [node](Graph& g, SignalChannel&) { g.node(node)->flowInput("In")->call({}); };
+    };
+    auto send = [](Graph&, SignalChannel& reply) { reply.invoke(nullptr, nullptr, true, {1}); };
+    const Case cases[] = {
+        {"a value output into its own node", R"({"nodes": [{"id": "n", "type": "Not"}],
+           "connections": [{"from": "n.Value", "to": "n.A"}]})", read("n"), "its value links loop"},
+        {"two nodes feeding each other", R"({"nodes": [{"id": "a", "type": "Or"}, {"id": "b", "type": "And"}],
+           "connections": [{"from": "a.Value", "to": "b.A"}, {"from": "b.Value", "to": "a.B"}]})", read("a"),
+         "its value links loop"},
+        {"a value chain too long to follow", chain.dump(), read("n0"), "more than 256 value links"},
+        {"a flow loop that fans out", R"({"nodes": [{"id": "seq", "type": "Sequence", "options": {"count": 3}}],
+           "connections": [{"from": "seq.Out0", "to": "seq.In"}, {"from": "seq.Out1", "to": "seq.In"},
+                           {"from": "seq.Out2", "to": "seq.In"}]})", call("seq"), "it loops"},
+        {"a graph sending again the signal it received", R"({"nodes": [
+            {"id": "hit", "type": "OnSignalReceived", "options": {"channel": "signals/reply.json"}},
+            {"id": "seq", "type": "Sequence"},
+            {"id": "send", "type": "InvokeSignal", "options": {"channel": "signals/reply.json"}}],
+           "connections": [{"from": "hit.Out", "to": "seq.In"}, {"from": "seq.Out0", "to": "send.In"},
+                           {"from": "seq.Out1", "to": "send.In"}, {"from": "hit.count", "to": "send.count"}]})",
+         send, "signal channel 'reply' (signals/reply.json)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world({dir});
+        auto reply = world.assets().load<SignalChannel>("signals/reply.json");
+        Object* o = world.createObject("Looper");
+        auto* owner = o->addComponent<GraphOwner>();
+        owner->setGraph(GraphDef::fromJson(json::parse(c.graph), "graphs/t.json", &world.assets()));
+        world.frame(0.02);
+        ASSERT_NE(owner->instance(), nullptr);
+        LogCapture cap;
+        c.start(*owner->instance(), *reply);
+        EXPECT_TRUE(cap.contains(LogLevel::Error, c.error));
+        EXPECT_EQ(cap.count(LogLevel::Error), 1u);
+        // Stopping a loop leaves the graph working: the next call runs again.
+        cap.clear();
+        c.start(*owner->instance(), *reply);
+        EXPECT_EQ(cap.count(LogLevel::Error), std::string_view(c.error).find("value") != std::string_view::npos ? 0u : 1u)
+            << "a value loop is reported once per port";
+    }
+}
+
+TEST_F(GraphTest, ChainsThatLoopOverTimeRunForEver) {
+    // A wait that restarts itself, each round one count on.
+    write("graphs/tick.json", R"({
+      "variables": [{"name": "Count", "type": "int", "value": 0}],
+      "nodes": [
+        {"id": "start", "type": "OnStart"},
+        {"id": "wait", "type": "WaitSeconds", "inputs": {"Seconds": 0.02}},
+        {"id": "count", "type": "GetVariable<int>", "inputs": {"Variable": "Count"}},
+        {"id": "plus", "type": "Add<int>", "inputs": {"B": 1}},
+        {"id": "store", "type": "SetVariable<int>", "inputs": {"Variable": "Count"}}
+      ],
+      "connections": [
+        {"from": "start.Out", "to": "wait.In"},
+        {"from": "wait.OnComplete", "to": "store.In"},
+        {"from": "count.Value", "to": "plus.A"},
+        {"from": "plus.Value", "to": "store.Value"},
+        {"from": "store.Out", "to": "wait.In"}
+      ]})");
+    World world({dir});
+    auto* owner = world.createObject("Ticker")->addComponent<GraphOwner>();
+    owner->setGraph(world.assets().load<GraphDef>("graphs/tick.json"));
+    LogCapture cap;
+    const int frames = 3 * static_cast<int>(Graph::kMaxFlowDepth);
+    for (int k = 0; k < frames; ++k) world.frame(0.02);
+    EXPECT_GE(owner->blackboard().get<int>("Count"), frames - 2);
+    EXPECT_EQ(cap.count(LogLevel::Error), 0u);
+}
+
 TEST_F(GraphTest, FlowAndVariableNodesOnOwnAndOtherBlackboards) {
     write("graphs/vars.json", R"({
       "variables": [{"name": "Items", "type": "list", "value": ["a", "b", "c"]},

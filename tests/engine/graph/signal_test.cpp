@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/scene/world.h"
+#include "engine/services/log.h"
 
 namespace clamber {
 namespace {
@@ -69,6 +70,29 @@ TEST(SignalChannel, NestedInvocationReachesEveryHandlerFirst) {
     auto b = ch->subscribe([&](const SignalEvent& e) { r.calls.push_back("b" + e.arg(0).toText()); });
     ch->invoke(nullptr, nullptr, true, {1});
     EXPECT_EQ(r.calls, (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
+}
+
+TEST(SignalChannel, AHandlerThatInvokesItsChannelForEverIsStoppedAndTheChannelStaysUsable) {
+    auto ch = SignalChannel::create("echo");
+    int deliveries = 0;
+    // Two invocations per delivery: without the nesting limit this never ends.
+    auto a = ch->subscribe([&](const SignalEvent&) {
+        ++deliveries;
+        ch->invoke(nullptr, nullptr, true, {});
+        ch->invoke(nullptr, nullptr, true, {});
+    });
+    LogCapture cap;
+    ch->invoke(nullptr, nullptr, true, {});
+    EXPECT_EQ(deliveries, SignalChannel::kMaxNesting);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "signal channel 'echo'"));
+    EXPECT_TRUE(cap.contains(LogLevel::Error, "loops"));
+
+    a.disconnect();
+    Recorder r;
+    auto b = ch->subscribe([&](const SignalEvent&) { r.calls.push_back("b"); });
+    ch->invoke(nullptr, nullptr, true, {});
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"b"}));
 }
 
 TEST(SignalChannel, HandlersOfDestroyedOwnersAreSkipped) {

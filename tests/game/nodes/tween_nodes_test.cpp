@@ -6,6 +6,7 @@
 #include "engine/graph/graph.h"
 #include "engine/render/camera_follow.h"
 #include "engine/render/render.h"
+#include "engine/services/log.h"
 #include "game/nodes/tween_nodes.h"
 
 namespace clamber {
@@ -14,18 +15,17 @@ namespace {
 constexpr double kFrame = 0.05;
 constexpr float kEps = 1e-3f;
 
-// What the probes heard: probe id, seconds since the firing, flow depth.
+// What the probes heard: probe id, seconds since the firing.
 struct Heard {
     std::string id;
     double at;
-    uint32_t depth;
 };
 std::vector<Heard>* gHeard = nullptr;
 double gT0 = 0;
 
 class TestProbe : public FlowControlNode {
     void registerPorts() override {
-        addFlowInput("In", [this](Flow f) { gHeard->push_back({id(), world()->time().time - gT0, f.depth}); });
+        addFlowInput("In", [this](Flow) { gHeard->push_back({id(), world()->time().time - gT0}); });
     }
 };
 CLAMBER_NODE(TestProbe, "Test", "TestProbe", "Records the flows it receives");
@@ -51,9 +51,10 @@ public:
     ~Rig() { gHeard = nullptr; }
 
     // Runs a graph of the given nodes on Agent; each node's "Out" and
-    // "OnComplete" lead to probes "<id>_out" and "<id>_done".
-    void load(const std::vector<NodeSpec>& specs) {
-        json nodes = json::array(), links = json::array();
+    // "OnComplete" lead to probes "<id>_out" and "<id>_done"; `links` are
+    // further connections.
+    void load(const std::vector<NodeSpec>& specs, json links = json::array()) {
+        json nodes = json::array();
         for (const NodeSpec& s : specs) {
             nodes.push_back({{"id", s.id}, {"type", s.type}, {"inputs", s.inputs}});
             for (const char* port : {"Out", "OnComplete"}) {
@@ -269,21 +270,33 @@ TEST(TweenNodes, OptionsShapeTheMoveAndItsCompletion) {
     }
 }
 
-TEST(TweenNodes, OnCompleteCarriesTheFlowOfItsFiringAndEachFiringIsItsOwnTween) {
+TEST(TweenNodes, EachFiringIsItsOwnTweenAndCompletesOnce) {
     Rig rig;
     rig.load("DOMoveXNode", {{"Transform", "self"}, {"EndValue", 5}});
-    rig.fire("n", Flow{7});
+    rig.fire();
     rig.run(0.5);
-    rig.fire("n", Flow{3});  // a second tween on the same transform; the first goes on
+    rig.fire();  // a second tween on the same transform; the first goes on
     rig.run(2);
-    std::vector<uint32_t> outDepths, doneDepths;
-    for (const Heard& h : rig.heard) (h.id == "n_out" ? outDepths : doneDepths).push_back(h.depth);
-    EXPECT_EQ(outDepths, (std::vector<uint32_t>{9, 5}));
-    EXPECT_EQ(doneDepths, (std::vector<uint32_t>{9, 5}));
+    EXPECT_EQ(rig.times("n_out").size(), 2u);
     auto done = rig.times("n_done");
     ASSERT_EQ(done.size(), 2u);
     EXPECT_NEAR(done[0], 1.0, kFrame / 2);
     EXPECT_NEAR(done[1], 1.5, kFrame / 2);
+}
+
+TEST(TweenNodes, TwoTweensThatStartEachOtherPingPongForEver) {
+    Rig rig;
+    LogCapture cap;
+    // Each leg lasts one frame, so a few hundred frames are a few hundred legs.
+    rig.load({{"up", "DOLocalMoveYNode", {{"Transform", "self"}, {"EndValue", 1}, {"DurationOrSpeed", kFrame}}},
+              {"down", "DOLocalMoveYNode", {{"Transform", "self"}, {"EndValue", 0}, {"DurationOrSpeed", kFrame}}}},
+             {{{"from", "up.OnComplete"}, {"to", "down.In"}}, {{"from", "down.OnComplete"}, {"to", "up.In"}}});
+    rig.fire("up");
+    const int frames = 3 * static_cast<int>(Graph::kMaxFlowDepth);
+    rig.run(frames * kFrame);
+    EXPECT_GE(rig.times("up_done").size() + rig.times("down_done").size(), static_cast<size_t>(frames / 2));
+    EXPECT_EQ(Tweens::of(rig.world).count(), 1);
+    EXPECT_EQ(cap.count(LogLevel::Error), 0u);
 }
 
 TEST(TweenNodes, WithoutTransformNothingRunsButOutStillFires) {
