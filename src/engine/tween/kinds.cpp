@@ -171,16 +171,35 @@ public:
     Quat givenQuat, startQ, endQ;
 };
 
-class PunchTween final : public TransformTween {
+// A punch or a shake: an offset over the property's rest, shared with the
+// others on the same property (OffsetGroup).
+class OffsetTween : public TransformTween {
 public:
-    PunchTween(Transform& t, bool scale, Vec3 punch, int vibrato, float elasticity)
-        : TransformTween(t), scale(scale), punch(punch), vibrato(std::max(vibrato, 0)),
-          elasticity(std::clamp(elasticity, 0.0f, 1.0f)) {}
-
+    OffsetTween(Transform& t, tween_detail::OffsetGroup::Prop prop) : TransformTween(t), prop(prop) {}
+    ~OffsetTween() override {
+        if (group) pool->leaveOffsets(group, &offset);
+    }
     bool begin() override {
-        base = scale ? tr->localScale() : tr->localPosition();
+        group = pool->joinOffsets(*tr, prop, &offset);
         return true;
     }
+    void setOffset(Vec3 v) {
+        offset = v;
+        group->write(snapping);
+    }
+
+    tween_detail::OffsetGroup::Prop prop;
+    tween_detail::OffsetGroup* group = nullptr;
+    Vec3 offset;
+};
+
+class PunchTween final : public OffsetTween {
+public:
+    PunchTween(Transform& t, bool scale, Vec3 punch, int vibrato, float elasticity)
+        : OffsetTween(t, scale ? tween_detail::OffsetGroup::Prop::LocalScale
+                               : tween_detail::OffsetGroup::Prop::LocalPosition),
+          punch(punch), vibrato(std::max(vibrato, 0)), elasticity(std::clamp(elasticity, 0.0f, 1.0f)) {}
+
     void apply(float e, int) override {
         float s = 0;
         if (e > 0 && e < 1) {
@@ -188,30 +207,21 @@ public:
             if (s < 0) s *= elasticity;
             s *= 1 - e;
         }
-        Vec3 v = base + punch * s;
-        if (snapping) v = snapValue(v);
-        if (scale) tr->setLocalScale(v);
-        else tr->setLocalPosition(v);
+        setOffset(punch * s);
     }
 
-    bool scale;
     Vec3 punch;
     int vibrato;
     float elasticity;
-    Vec3 base;
 };
 
-class ShakeTween final : public TransformTween {
+class ShakeTween final : public OffsetTween {
 public:
     ShakeTween(Transform& t, bool rotation, Vec3 strength, int vibrato, float randomness, bool fadeOut)
-        : TransformTween(t), rotation(rotation), strength(strength), vibrato(vibrato),
-          randomness(std::clamp(randomness, 0.0f, 180.0f)), fadeOut(fadeOut) {}
+        : OffsetTween(t, rotation ? tween_detail::OffsetGroup::Prop::LocalRotation
+                                  : tween_detail::OffsetGroup::Prop::LocalPosition),
+          strength(strength), vibrato(vibrato), randomness(std::clamp(randomness, 0.0f, 180.0f)), fadeOut(fadeOut) {}
 
-    bool begin() override {
-        basePos = tr->localPosition();
-        baseRot = tr->localRotation();
-        return true;
-    }
     // The offsets to pass, the last one back at the start. Drawn from the
     // game's generator, so a seeded run shakes the same way.
     void started() override {
@@ -228,31 +238,98 @@ public:
         }
     }
     void apply(float e, int) override {
-        Vec3 offset;
+        Vec3 v;
         if (e > 0 && e < 1 && !points.empty()) {
             float s = e * static_cast<float>(points.size());
             size_t i = std::min(static_cast<size_t>(s), points.size() - 1);
             Vec3 a = i == 0 ? Vec3{} : points[i - 1];
-            offset = Vec3::lerp(a, points[i], s - static_cast<float>(i));
+            v = Vec3::lerp(a, points[i], s - static_cast<float>(i));
         }
-        if (rotation) {
-            tr->setLocalRotation((baseRot * Quat::euler(offset)).normalized());
-        } else {
-            Vec3 v = basePos + offset;
-            if (snapping) v = snapValue(v);
-            tr->setLocalPosition(v);
-        }
+        setOffset(v);
     }
 
-    bool rotation;
     Vec3 strength;
     int vibrato;
     float randomness;
     bool fadeOut;
-    Vec3 basePos;
-    Quat baseRot;
     std::vector<Vec3> points;
 };
+
+}  // namespace
+
+namespace tween_detail {
+
+namespace {
+Vec3 sumOf(const std::vector<const Vec3*>& offsets) {
+    Vec3 sum;
+    for (const Vec3* o : offsets) sum += *o;
+    return sum;
+}
+Vec3 readOffsetProp(const Transform& t, OffsetGroup::Prop p) {
+    return p == OffsetGroup::Prop::LocalScale ? t.localScale() : t.localPosition();
+}
+}  // namespace
+
+void OffsetGroup::write(bool snapping) {
+    Transform& t = *transform;
+    const Vec3 sum = sumOf(offsets);
+    if (prop == Prop::LocalRotation) {
+        Quat cur = t.localRotation();
+        if (!(cur == writtenRotation)) restRotation = (cur * Quat::euler(writtenSum).inverse()).normalized();
+        t.setLocalRotation(sum == Vec3{} ? restRotation : (restRotation * Quat::euler(sum)).normalized());
+        writtenRotation = t.localRotation();
+    } else {
+        Vec3 cur = readOffsetProp(t, prop);
+        if (cur != written) rest = cur - writtenSum;
+        Vec3 v = rest + sum;
+        if (snapping && sum != Vec3{}) v = snapValue(v);
+        if (prop == Prop::LocalScale) t.setLocalScale(v);
+        else t.setLocalPosition(v);
+        written = readOffsetProp(t, prop);
+    }
+    writtenSum = sum;
+}
+
+OffsetGroup* Pool::joinOffsets(Transform& t, OffsetGroup::Prop prop, const Vec3* offset) {
+    std::weak_ptr<bool> token = t.object().ref().token();
+    OffsetGroup* g = nullptr;
+    for (auto& candidate : offsetGroups)
+        if (candidate->transform == &t && candidate->prop == prop && !candidate->token.owner_before(token) &&
+            !token.owner_before(candidate->token)) {
+            g = candidate.get();
+            break;
+        }
+    if (!g) {
+        auto made = std::make_unique<OffsetGroup>();
+        g = made.get();
+        g->transform = &t;
+        g->token = std::move(token);
+        g->prop = prop;
+        g->rest = g->written = readOffsetProp(t, prop);
+        g->restRotation = g->writtenRotation = t.localRotation();
+        offsetGroups.push_back(std::move(made));
+    }
+    g->offsets.push_back(offset);
+    return g;
+}
+
+void Pool::leaveOffsets(OffsetGroup* g, const Vec3* offset) {
+    std::erase(g->offsets, offset);
+    if (g->offsets.empty()) {
+        std::erase_if(offsetGroups, [g](const auto& p) { return p.get() == g; });
+        return;
+    }
+    if (*offset == Vec3{}) return;
+    // The value stays as last written: the offset that left joins the rest.
+    const Vec3 sum = sumOf(g->offsets);
+    g->rest = g->written - sum;
+    g->restRotation = (g->writtenRotation * Quat::euler(sum).inverse()).normalized();
+    g->writtenSum = sum;
+}
+
+}  // namespace tween_detail
+
+namespace {
 
 class SpiralTween final : public TransformTween {
 public:

@@ -218,6 +218,12 @@ public:
     Tween scaleY(Transform& t, float to, float duration);
     Tween scaleZ(Transform& t, float to, float duration);
 
+    // Punches and shakes add up: each is an offset over the value its local
+    // property (position, scale, rotation) rests at, so any number of them
+    // overlapping on one transform end exactly where it was before the first
+    // began. A change of that value by anything else meanwhile moves the rest
+    // along. A killed one leaves its offset where it was.
+
     // --- punch: springs towards base + punch and settles back on base ---
     // vibrato: extra swings after the first (0 = one bump out and back);
     // elasticity 0..1: how far each swing goes past the base, against the
@@ -274,7 +280,8 @@ public:
     Tween to(std::function<Color()> get, std::function<void(Color)> set, Color end, float duration);
 
     // --- kills: return how many tweens ended ---
-    // complete = true completes them instead (end values, onComplete).
+    // complete = true completes them instead (end values, onComplete); tweens
+    // that those completions start are left running.
     int kill(const Object& target, bool complete = false);
     int kill(const Transform& target, bool complete = false) { return kill(target.object(), complete); }
     int kill(const Component& target, bool complete = false);

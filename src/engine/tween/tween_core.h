@@ -94,7 +94,34 @@ private:
     }
 };
 
+// The punches and shakes running on one local property (position, scale or
+// rotation) of one transform. They add their offsets (Euler angles for the
+// rotation) over the value the property rests at, so that however they
+// overlap, the property ends where it was before the first began. A change
+// of the property by anything else in between moves the rest with it.
+struct OffsetGroup {
+    enum class Prop : uint8_t { LocalPosition, LocalScale, LocalRotation };
+    Transform* transform = nullptr;
+    std::weak_ptr<bool> token;  // the transform's object, so a reused address is not taken for it
+    Prop prop = Prop::LocalPosition;
+    Vec3 rest, written, writtenSum;  // writtenSum: the offsets when `written` was written
+    Quat restRotation, writtenRotation;
+    std::vector<const Vec3*> offsets;  // each member's current offset
+
+    // Writes rest plus the members' offsets (snapped to whole numbers while
+    // any offset is not zero, if asked).
+    void write(bool snapping);
+};
+
 struct Pool {
+    // First, so that it outlives the tweens that belong to its groups.
+    std::vector<std::unique_ptr<OffsetGroup>> offsetGroups;
+    // The group of a property, made when its first member joins.
+    OffsetGroup* joinOffsets(Transform& t, OffsetGroup::Prop prop, const Vec3* offset);
+    // A member leaves; its offset stays where it was (a killed shake stops
+    // where it is, as other tweens do).
+    void leaveOffsets(OffsetGroup* g, const Vec3* offset);
+
     struct Slot {
         std::unique_ptr<TweenBase> tween;
         uint32_t gen = 1;

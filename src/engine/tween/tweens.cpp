@@ -332,8 +332,11 @@ void Tweens::update(World& world) {
 }
 
 int Tweens::killTarget(const void* key, bool complete) {
+    // Only the tweens there are now: a completion callback may start new
+    // ones (even on the same target), and those live on.
     int n = 0;
-    for (size_t i = 0; i < pool_->live.size(); ++i) {
+    const size_t count = pool_->live.size();
+    for (size_t i = 0; i < count; ++i) {
         TweenBase* t = pool_->live[i];
         if (!t->live() || t->target.key != key) continue;
         if (complete) t->forceComplete();
@@ -348,7 +351,8 @@ int Tweens::kill(const Component& target, bool complete) { return killTarget(&ta
 
 int Tweens::killAll(bool complete) {
     int n = 0;
-    for (size_t i = 0; i < pool_->live.size(); ++i) {
+    const size_t count = pool_->live.size();  // as in killTarget
+    for (size_t i = 0; i < count; ++i) {
         TweenBase* t = pool_->live[i];
         if (!t->live()) continue;
         if (complete) t->forceComplete();

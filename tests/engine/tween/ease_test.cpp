@@ -29,6 +29,8 @@ TEST(Ease, ShapesInTheMiddle) {
         {Ease::InOutSine, 0.5f, 0.5f},   {Ease::InExpo, 0.5f, std::pow(2.0f, -5.0f)},
         {Ease::InOutExpo, 0.5f, 0.5f},   {Ease::OutCirc, 0.5f, std::sqrt(0.75f)},
         {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InOutBounce, 0.5f, 0.5f},
+        // Back in-out overshoots by a tenth on each side (overshoot 1.70158 x 1.525).
+        {Ease::InOutBack, 0.25f, -0.0996818f}, {Ease::InOutBack, 0.75f, 1.0996818f},
         // Two flashes: up, back down, up again.
         {Ease::Flash, 1.0f / 3, 1.0f},   {Ease::Flash, 2.0f / 3, 0.0f}, {Ease::Flash, 1.0f / 6, 0.5f},
     };

@@ -225,6 +225,14 @@ TEST_F(TweenTest, RotationsTakeTheWayTheirModeSays) {
     tw.localRotateQuaternion(obj->transform(), target, 1);
     run(1);
     EXPECT_NEAR(Quat::angle(obj->transform().localRotation(), target), 0, 1e-2);
+
+    // Incremental quaternion loops turn one more step per cycle: 30 degrees, three times.
+    obj->transform().setRotation(Quat::identity());
+    tw.rotateQuaternion(obj->transform(), Quat::euler(0, 0, 30), 1).setEase(Ease::Linear).setLoops(3, LoopType::Incremental);
+    run(1.5);
+    EXPECT_NEAR(Quat::angle(obj->transform().rotation(), Quat::euler(0, 0, 45)), 0, 1e-2);
+    run(1.5);
+    EXPECT_NEAR(Quat::angle(obj->transform().rotation(), Quat::euler(0, 0, 90)), 0, 1e-2);
 }
 
 TEST_F(TweenTest, PunchesAndShakesSettleBackWhereTheyStarted) {
@@ -259,6 +267,55 @@ TEST_F(TweenTest, PunchesAndShakesSettleBackWhereTheyStarted) {
         EXPECT_EQ(o->transform().localScale(), Vec3::one());
         EXPECT_NEAR(Quat::angle(o->transform().localRotation(), Quat::identity()), 0, 1e-3);
     }
+}
+
+TEST_F(TweenTest, OverlappingPunchesAndShakesAddUpAndEndAtRest) {
+    random().seed(11);
+    const Vec3 start{1, 2, 0};
+    const Quat turned = Quat::euler(0, 0, 30);
+    struct Case {
+        const char* name;
+        std::function<void(Transform&)> first, second;  // the second starts 0.375 s after the first
+    };
+    const Case cases[] = {
+        {"two position shakes", [&](Transform& t) { tw.shakePosition(t, 1, 3.0f); },
+         [&](Transform& t) { tw.shakePosition(t, 1, 3.0f); }},
+        {"two rotation shakes on every axis", [&](Transform& t) { tw.shakeRotation(t, 1, 90.0f); },
+         [&](Transform& t) { tw.shakeRotation(t, 1, 90.0f); }},
+        {"two position punches", [&](Transform& t) { tw.punchPosition(t, {0, 2, 0}, 1); },
+         [&](Transform& t) { tw.punchPosition(t, {1, 0, 0}, 1); }},
+        {"two scale punches", [&](Transform& t) { tw.punchScale(t, {0.5f, 0.5f, 0}, 1); },
+         [&](Transform& t) { tw.punchScale(t, {0.5f, 0.5f, 0}, 1); }},
+        {"a punch and a shake", [&](Transform& t) { tw.punchPosition(t, {0, 2, 0}, 1, 10, 1, true); },
+         [&](Transform& t) { tw.shakePosition(t, 0.5f, 2.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* o = world.createObject(c.name);
+        Transform& t = o->transform();
+        t.setLocalPosition(start);
+        t.setLocalRotation(turned);
+        c.first(t);
+        run(0.375);
+        c.second(t);
+        const bool off = t.localPosition() != start || t.localScale() != Vec3::one() ||
+                         Quat::angle(t.localRotation(), turned) > 1;
+        EXPECT_TRUE(off) << "the first is under way";
+        run(1.5);
+        EXPECT_EQ(t.localPosition(), start);
+        EXPECT_EQ(t.localScale(), Vec3::one());
+        EXPECT_LT(Quat::angle(t.localRotation(), turned), 1e-2f);
+        EXPECT_EQ(tw.count(o), 0);
+    }
+
+    // Moved by something else meanwhile: the shake settles where that put it.
+    Object* o = world.createObject("Carried");
+    tw.shakePosition(o->transform(), 1, 2.0f);
+    tw.punchPosition(o->transform(), {1, 1, 0}, 1);
+    run(0.5);
+    o->transform().translate({5, 0, 0});
+    run(1);
+    EXPECT_LT(Vec3::distance(o->transform().localPosition(), {5, 0, 0}), 1e-4f);
 }
 
 TEST_F(TweenTest, ElasticityLimitsTheSwingPastTheBase) {
@@ -427,6 +484,17 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
     run(0.5);
     EXPECT_EQ(pos().x, 0);
     EXPECT_EQ(completions, 1);
+
+    // Completing every tween, or a target's, when each completion starts the
+    // next one on the same target: the kill ends those there were and returns.
+    std::function<void()> again = [&] { tw.moveX(obj->transform(), 1, 1).onComplete(again); };
+    for (bool all : {true, false}) {
+        SCOPED_TRACE(all ? "killAll" : "kill by target");
+        tw.killAll();
+        tw.moveX(obj->transform(), 1, 1).onComplete(again);
+        EXPECT_EQ(all ? tw.killAll(true) : tw.kill(*obj, true), 1);
+        EXPECT_EQ(tw.count(obj), 1) << "the one the completion started";
+    }
 }
 
 TEST_F(TweenTest, ValueAndColourTweensThroughFunctions) {

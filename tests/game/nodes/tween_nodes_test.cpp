@@ -284,6 +284,30 @@ TEST(TweenNodes, EachFiringIsItsOwnTweenAndCompletesOnce) {
     EXPECT_NEAR(done[1], 1.5, kFrame / 2);
 }
 
+TEST(TweenNodes, PunchNodesSwingTenTimesAndSettle) {
+    struct Case { const char* type; bool scale; };
+    for (const Case c : {Case{"DOPunchPositionNode", false}, Case{"DOPunchScaleNode", true}}) {
+        SCOPED_TRACE(c.type);
+        Rig rig;
+        rig.load(c.type, {{"Transform", "self"}, {"EndValue", json::array({0, 1, 0})}});
+        Transform& t = rig.agent->transform();
+        const float rest = c.scale ? 1.0f : 0.0f;
+        rig.fire();
+        // Each swing passes the rest: the sign of the offset changes once per vibration.
+        int crossings = 0;
+        float last = 0;
+        for (int i = 0; i < 500; ++i) {
+            rig.world.frame(1.0 / 400);
+            const float d = (c.scale ? t.localScale().y : t.localPosition().y) - rest;
+            if (std::fabs(d) < 1e-6f) continue;
+            if (last != 0 && (d > 0) != (last > 0)) ++crossings;
+            last = d;
+        }
+        EXPECT_EQ(crossings, 10);
+        EXPECT_EQ(c.scale ? t.localScale() : t.localPosition(), c.scale ? Vec3::one() : Vec3{});
+    }
+}
+
 TEST(TweenNodes, TwoTweensThatStartEachOtherPingPongForEver) {
     Rig rig;
     LogCapture cap;
@@ -430,6 +454,21 @@ TEST(CameraShakeNodes, TwoFiringsShakeSideBySideOnTheCameraMainAtTheTime) {
     ASSERT_EQ(done.size(), 2u);
     EXPECT_NEAR(done[0], 1.0, kFrame / 2);
     EXPECT_NEAR(done[1], 1.5, kFrame / 2);
+}
+
+TEST(CameraShakeNodes, OverlappingShakesLeaveTheCameraAtRest) {
+    for (const char* type : {"CameraShakePositionNode", "CameraShakeRotationNode"}) {
+        SCOPED_TRACE(type);
+        Rig rig;
+        rig.load(type, json::object());
+        rig.fire();
+        rig.run(0.3);
+        rig.fire();
+        rig.run(2);
+        EXPECT_EQ(rig.times("n_done").size(), 2u);
+        EXPECT_EQ(rig.camera->transform().localPosition(), (Vec3{0, 0, -10}));
+        EXPECT_LT(Quat::angle(rig.camera->transform().localRotation(), Quat::identity()), 0.01f);
+    }
 }
 
 TEST(CameraShakeNodes, ShakeAddsOnTopOfTheFollowCamera) {
