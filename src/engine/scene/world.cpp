@@ -1,6 +1,7 @@
 #include "engine/scene/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/input.h"
 #include "engine/services/log.h"
@@ -465,7 +466,10 @@ void World::deliver(void (Component::*hook)()) {
 void World::frame(double realDelta) {
     Time& t = time_;
     t.unscaledDeltaTime = static_cast<float>(std::min(realDelta, static_cast<double>(t.maximumDeltaTime)));
-    t.deltaTime = t.unscaledDeltaTime * t.timeScale;
+    // Clamped after the scale too, so that a large time scale owes the physics
+    // no more than one long frame would; a negative or NaN scale stops time.
+    const float scaled = t.unscaledDeltaTime * t.timeScale;
+    t.deltaTime = scaled > 0 ? std::min(scaled, t.maximumDeltaTime) : 0.0f;
     t.time += t.deltaTime;
     t.unscaledTime += t.unscaledDeltaTime;
     t.realtimeSinceStartup += realDelta;
@@ -474,7 +478,12 @@ void World::frame(double realDelta) {
     // 2. physics steps on scaled time
     fixedAccumulator_ += t.deltaTime;
     const float frameDelta = t.deltaTime;
-    while (t.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-7 >= t.fixedDeltaTime) {
+    for (int steps = 0; t.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-7 >= t.fixedDeltaTime; ++steps) {
+        if (steps == t.maximumFixedSteps) {
+            // A physics step too short for the frame: drop what is owed beyond the cap.
+            fixedAccumulator_ = std::fmod(fixedAccumulator_, static_cast<double>(t.fixedDeltaTime));
+            break;
+        }
         fixedAccumulator_ -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;

@@ -32,7 +32,8 @@ namespace clamber {
 struct Time {
     float timeScale = 1.0f;         // 0 stops game time, physics and scaled routines
     float fixedDeltaTime = 0.02f;   // physics step, on game time
-    float maximumDeltaTime = 1.0f / 3.0f;  // longest real delta one frame takes
+    float maximumDeltaTime = 1.0f / 3.0f;  // longest delta one frame takes, real and scaled
+    int maximumFixedSteps = 32;     // most physics steps one frame runs; time owed beyond them is dropped
     int targetFrameRate = -1;       // -1: as fast as the display allows
     double time = 0;                // game time since start (scaled)
     float deltaTime = 0;            // this frame's scaled delta (fixedDeltaTime inside a physics step)

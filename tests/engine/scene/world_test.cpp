@@ -58,6 +58,40 @@ TEST_F(WorldTest, PhysicsStepsFollowScaledTime) {
     EXPECT_NEAR(world.time().time, 0.07, 1e-6);
 }
 
+TEST_F(WorldTest, NoTimeScaleOrPhysicsStepMakesAFrameRunLong) {
+    struct Case {
+        const char* name;
+        float timeScale, fixedDeltaTime;
+        long steps[2];   // physics steps of two frames in a row
+        double advance;  // game time of each frame
+    };
+    const double longest = 1.0 / 3;
+    const Case cases[] = {
+        // As long frames: 16 steps, a part of one carried to the next.
+        {"a huge time scale", 1e9f, 0.02f, {16, 17}, longest},
+        {"an endless time scale", INFINITY, 0.02f, {16, 17}, longest},
+        {"a time scale that is not a number", NAN, 0.02f, {0, 0}, 0},
+        {"a negative time scale", -2, 0.02f, {0, 0}, 0},
+        // 16,667 steps owed each frame: capped, and the rest dropped rather than piled up.
+        {"a tiny physics step", 1, 1e-6f, {32, 32}, 1.0 / 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.createObject("r")->addComponent<Recorder>()->label = "r";
+        w.frame(0);
+        w.time().timeScale = c.timeScale;
+        w.time().fixedDeltaTime = c.fixedDeltaTime;
+        for (int frame = 0; frame < 2; ++frame) {
+            journal().clear();
+            const double before = w.time().time;
+            w.frame(1.0 / 60);
+            EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.fixed"), c.steps[frame]);
+            EXPECT_NEAR(w.time().time - before, c.advance, 1e-6);
+        }
+    }
+}
+
 TEST_F(WorldTest, InactiveObjectIsCreatedWhenFirstActivated) {
     Object* parent = world.createObject("p");
     parent->setActive(false);
