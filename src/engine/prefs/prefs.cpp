@@ -254,16 +254,26 @@ bool PrefStore::openWaiting(fs::path folder, int waitMs) {
 
     // Read what is there: the player keeps the progress on screen.
     std::string whyRead;
-    d = std::make_unique<Db>();
-    int rcRead = d->connect(path.string(), SQLITE_OPEN_READONLY, false, writeWaitMs, whyRead);
     const fs::path wal = path.string() + "-wal";
-    if ((rcRead == SQLITE_CANTOPEN || rcRead == SQLITE_READONLY) && fs::exists(path, ec) &&
-        (!fs::exists(wal, ec) || fs::file_size(wal, ec) == 0)) {
-        // A WAL file's index cannot be made in a read-only folder; with no
-        // WAL content the file alone is the whole store.
+    const bool walEmpty = !fs::exists(wal, ec) || fs::file_size(wal, ec) == 0;
+    const bool rights = rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_AUTH;
+    auto readAsItStands = [&] {
         d = std::make_unique<Db>();
-        rcRead = d->connect(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false,
-                            writeWaitMs, whyRead);
+        return d->connect(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false, writeWaitMs,
+                          whyRead);
+    };
+    int rcRead;
+    if (rights && walEmpty && fs::exists(path, ec)) {
+        // With no WAL content the file alone is the whole store. Reading it
+        // as it stands makes no WAL index, which would be made read-only
+        // like the file and so keep the game from writing once it may.
+        rcRead = readAsItStands();
+    } else {
+        d = std::make_unique<Db>();
+        rcRead = d->connect(path.string(), SQLITE_OPEN_READONLY, false, writeWaitMs, whyRead);
+        // A WAL index cannot be made in a read-only folder.
+        if ((rcRead == SQLITE_CANTOPEN || rcRead == SQLITE_READONLY) && walEmpty && fs::exists(path, ec))
+            rcRead = readAsItStands();
     }
     if (rcRead == SQLITE_OK) {
         db_ = std::move(d);
@@ -286,25 +296,10 @@ bool PrefStore::reopen() {
     if (writable()) return true;
     const fs::path folder = folder_;  // a copy: opening clears folder_ first
     if (folder.empty()) return false;
-    // A retry waits only briefly: the game tries again later.
-    if (!isOpen()) return openWaiting(folder, writeWaitMs) && writable();
-    // Readable already: keep that connection unless one for writing opens.
-    auto d = std::make_unique<Db>();
-    std::string why;
-    int rc = d->connect(file().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, writeWaitMs, why);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(d->conn.p, writeWaitMs);
-        db_ = std::move(d);
-        access_ = Access::ReadWrite;
-        problem_.clear();
-        return true;
-    }
-    if (isDamaged(rc)) {
-        d.reset();
-        return openWaiting(folder, writeWaitMs) && writable();
-    }
-    problem_ = reasonFor(rc, d->conn.p ? sqlite3_system_errno(d->conn.p) : 0, folder_);
-    return false;
+    // Everything is opened again: a connection of this process that only
+    // reads the file would make a new one read-only too. A retry waits only
+    // briefly for a lock; the game tries again later.
+    return openWaiting(folder, writeWaitMs) && writable();
 }
 
 void PrefStore::report(const std::string& message) const {

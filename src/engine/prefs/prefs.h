@@ -89,9 +89,8 @@ public:
     // Closes any open database and opens the one in `folder`, as above;
     // true when it can at least be read (see writable()).
     bool open(const std::filesystem::path& folder);
-    // Tries again to open folder() for writing, waiting writeWaitMs at most
-    // for a lock; what is open for reading stays open if that fails. True
-    // when writable.
+    // Opens folder() again unless writable, waiting writeWaitMs at most for
+    // a lock; true when writable.
     bool reopen();
     void close();
     bool isOpen() const { return access_ != Access::Closed; }

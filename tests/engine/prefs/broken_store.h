@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,6 +162,17 @@ struct ReadOnly {
     mode_t rights;
     AsPlainUser plain;
 };
+
+// Whether ReadOnly really keeps this process from writing: as root it takes
+// dropping capabilities, which a sandbox may refuse.
+inline bool rightsHold() {
+    static const bool hold = [] {
+        TempDir d;
+        ReadOnly r(d.path(), 0755);
+        return faccessat(AT_FDCWD, d.path().c_str(), W_OK, AT_EACCESS) != 0;
+    }();
+    return hold;
+}
 
 // Runs `mend` at the end of its scope.
 struct Mend {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "broken_store.h"
@@ -143,6 +144,10 @@ TEST(PrefStore, ABrokenStoreKeepsWhatItCanReadAndSaysWhyItCannotWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string(c.what).starts_with("a read-only") && !rightsHold()) {
+            std::cout << "skipped '" << c.what << "': this process may write where the rights say no\n";
+            continue;
+        }
         TempDir dir;
         fillStore(dir);
         Guard broken = c.breakIt(dir);

@@ -1,6 +1,7 @@
 // The game data store over a broken save: what the player is told, what is
 // saved, and that nothing that could be read is lost.
 #include <fstream>
+#include <iostream>
 
 #include "../../engine/prefs/broken_store.h"
 #include "data_fixture.h"
@@ -154,6 +155,10 @@ TEST_F(SaveFailureTest, EveryBrokenSaveKeepsTheProgressOrKeepsItRecoverable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string(c.what).starts_with("a read-only") && !rightsHold()) {
+            std::cout << "skipped '" << c.what << "': this process may write where the rights say no\n";
+            continue;
+        }
         playFirstRun();
         record_ = storedText();
         Guard broken = c.breakIt(*this);
@@ -189,6 +194,7 @@ TEST_F(SaveFailureTest, EveryBrokenSaveKeepsTheProgressOrKeepsItRecoverable) {
 }
 
 TEST_F(SaveFailureTest, TheLoadingCanvasTellsThePlayerWhileProgressIsNotSaved) {
+    if (!rightsHold()) GTEST_SKIP() << "this process may write where the rights say no";
     playFirstRun();
     std::string r = storedText();
     storeRecord(r.substr(0, r.find("RestartOrContunue")));
