@@ -1,10 +1,11 @@
-// The save notice: a banner at the top of the persistent loading canvas, so
-// the player sees it on every scene, that says when progress is not being
-// saved and why ("Progress is not being saved / The save folder is
+// The save notice: a banner at the bottom of the persistent loading canvas,
+// so the player sees it on every scene, that says when progress is not
+// being saved and why ("Progress is not being saved / The save folder is
 // read-only."), for as long as that lasts, and for noteSeconds after a load
 // that had to mend the save ("Part of the save could not be read. / A copy
-// of it was kept."). It reads GameDataManager's saveProblem() and loadNote() every
-// frame on real time, so it shows also while the game is paused.
+// of it was kept."). It reads GameDataManager's saveProblem() and
+// loadNote() every frame on real time, so it shows also while the game is
+// paused.
 //
 //   {"type": "SaveNoticeCtr", "panel": "LoadIngCanvas/SaveNotice/Panel",
 //    "label": "LoadIngCanvas/SaveNotice/Panel/Label"}
