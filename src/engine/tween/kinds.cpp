@@ -71,7 +71,7 @@ Vec3 masked(Vec3 base, Vec3 v, uint8_t mask) {
 class TransformTween : public TweenBase {
 public:
     explicit TransformTween(Transform& t) : tr(&t) {
-        target = tween_detail::Owner::of(t.object());
+        setTarget(tween_detail::Owner::of(t.object()));
     }
     Transform* tr;
 };
@@ -440,7 +440,7 @@ template <class V>
 class ValueTween final : public TweenBase {
 public:
     ValueTween(std::function<V()> get, std::function<void(V)> set, V given)
-        : get(std::move(get)), set(std::move(set)), given(given) {}
+        : set(std::move(set)), get(std::move(get)), given(given) {}
 
     bool begin() override {
         V cur = get();
@@ -455,9 +455,11 @@ public:
         set(snapping ? snapValue(v) : v);
     }
 
-    std::function<V()> get;
+    // In the order an update reads them.
+    V start{}, end{};
     std::function<void(V)> set;
-    V given, start{}, end{};
+    std::function<V()> get;
+    V given;
 };
 
 template <class K, class... A>

@@ -34,7 +34,11 @@ struct Owner {
 
 // Timing, options and lifetime shared by every kind of tween. A kind reads
 // its start in begin() and writes its value in apply().
-class TweenBase {
+//
+// What every update reads sits in the first cache line (the class is
+// aligned to one), and a kind's own fields start on the next: a steady
+// frame touches two lines of each tween.
+class alignas(64) TweenBase {
 public:
     virtual ~TweenBase() = default;
 
@@ -49,48 +53,95 @@ public:
     // cycles on from the start (incremental loops).
     virtual void apply(float e, int increments) = 0;
 
-    void advance(float dt);
+    // One update of dt seconds. Most frames of a running tween stay inside
+    // the cycle found before, and take this short way.
+    void advance(float dt) {
+        const double next = elapsed + dt;
+        if (!owned && !delaying && begun && next < fastEnd && next >= foundCycleStart) {
+            elapsed = next;
+            applyAt(foundCycle, (elapsed - foundCycleStart) * invDuration);
+            return;
+        }
+        advanceSlowly(dt);
+    }
     void kill();
     void forceComplete();
     void restart(bool includeDelay);
-    bool ownersAlive() const { return target.alive() && link.alive(); }
+    bool ownersAlive() const { return !owned || (target.alive() && link.alive()); }
     bool live() const { return state != State::Dead; }
     int completedLoops() const;
 
     enum class State : uint8_t { Live, Complete, Dead };
 
-    Pool* pool = nullptr;
-    uint32_t slot = 0;
+    // --- read by every update ---
+    double elapsed = 0;
+    // The cycle that `elapsed` was last found in, where it began and the
+    // time before which a frame stays in it, so that most frames need no
+    // division (evaluate). fastEnd 0: find the cycle again.
+    double foundCycleStart = 0, fastEnd = 0;
+    double invDuration = 0;
+    int foundCycle = 0;
+    float overshoot = NAN, period = 0;
     State state = State::Live;
-    UpdateType updateType = UpdateType::Normal;
-    LoopType loopType = LoopType::Restart;
-    bool ignoreTimeScale = false;
     bool playing = true;
     bool begun = false;
+    bool ignoreTimeScale = false;
+    bool snapping = false;
+    bool owned = false;     // has a target or a link (setTarget, setLink)
+    bool delaying = false;  // delayLeft > 0 (setDelayLeft)
+    bool hasCurve = false;  // an easing curve replaces the ease (setCurve)
+    Ease ease : 8 = Tweens::defaultEase;
+    UpdateType updateType : 8 = UpdateType::Normal;
+    LoopType loopType : 8 = LoopType::Restart;
+
+    // --- the rest ---
+    float duration = 0;  // of one cycle, resolved at begin
+    int loops = 1;
+    double delay = 0, delayLeft = 0;
+    std::shared_ptr<const EaseCurve> curve;
+    Pool* pool = nullptr;
+    uint32_t slot = 0;
     bool relative = false;
     bool speedBased = false;
     bool from = false;
-    bool snapping = false;
     bool autoKill = true;
     bool rigidBody = false;
     PathMode pathMode = PathMode::Full3D;
-    Ease ease = Tweens::defaultEase;
-    float overshoot = NAN, period = 0;
-    std::shared_ptr<const EaseCurve> curve;
-    int loops = 1;
     float durationParam = 0;  // seconds, or units per second when speed-based
-    float duration = 0;       // of one cycle, resolved at begin
-    double delay = 0, delayLeft = 0, elapsed = 0;
-    Owner target;  // for kills by target; the tween ends with it
-    Owner link;    // kill on destroy
+    Owner target;  // for kills by target; the tween ends with it (set through setTarget)
+    Owner link;    // kill on destroy (set through setLink)
     std::function<void()> onComplete;
 
+    void setTarget(Owner o) {
+        target = std::move(o);
+        owned = target.key || link.key;
+    }
+    void setLink(Owner o) {
+        link = std::move(o);
+        owned = target.key || link.key;
+    }
+    void setDelayLeft(double seconds) {
+        delayLeft = seconds;
+        delaying = seconds > 0;
+    }
+    void setCurve(std::shared_ptr<const EaseCurve> c) {
+        curve = std::move(c);
+        hasCurve = curve && !curve->empty();
+    }
+
 private:
+    void advanceSlowly(float dt);
     bool beginNow();
     void evaluate(bool toEnd, bool& finished);
+    // Writes the value at fraction frac of the given cycle.
+    void applyAt(int cycle, double frac) {
+        bool backward = loopType == LoopType::Yoyo && cycle % 2 == 1;
+        float f = static_cast<float>(backward ? 1 - frac : frac);
+        apply(progress(f), loopType == LoopType::Incremental ? cycle : 0);
+    }
     void finish();
     float progress(float f) const {
-        return curve && !curve->empty() ? curve->evaluate(f) : easeValue(ease, f, overshoot, period);
+        return hasCurve ? curve->evaluate(f) : easeValue(ease, f, overshoot, period);
     }
 };
 

@@ -19,17 +19,19 @@ bool TweenBase::beginNow() {
     if (d >= 0) duration = param > 0 ? d / param : 0;
     else duration = param;
     if (!std::isfinite(duration)) duration = 0;
+    invDuration = duration > 0 ? 1.0 / duration : 0;
+    fastEnd = 0;
     started();
     return true;
 }
 
-void TweenBase::advance(float dt) {
+void TweenBase::advanceSlowly(float dt) {
     if (!ownersAlive()) { kill(); return; }
-    if (delayLeft > 0) {
+    if (delaying) {
         delayLeft -= dt;
         if (delayLeft > kTimeEpsilon) return;
         dt = static_cast<float>(std::max(-delayLeft, 0.0));
-        delayLeft = 0;
+        setDelayLeft(0);
     }
     if (!begun && !beginNow()) { kill(); return; }
     elapsed += dt;
@@ -43,7 +45,10 @@ void TweenBase::advance(float dt) {
 void TweenBase::evaluate(bool toEnd, bool& finished) {
     int cycle = 0;
     double frac = 1;
-    if (duration <= 0) {
+    if (!toEnd && elapsed < fastEnd && elapsed >= foundCycleStart) {
+        cycle = foundCycle;
+        frac = (elapsed - foundCycleStart) * invDuration;
+    } else if (duration <= 0) {
         finished = loops >= 0;
         cycle = loops > 0 ? loops - 1 : 0;
     } else {
@@ -57,12 +62,18 @@ void TweenBase::evaluate(bool toEnd, bool& finished) {
             double whole = std::min(std::floor(c + kTimeEpsilon / duration), 1e9);
             cycle = static_cast<int>(whole);
             frac = std::max(c - whole, 0.0);
-            if (toEnd) { frac = 1; finished = true; }
+            if (toEnd) {
+                frac = 1;
+                finished = true;
+            } else {
+                foundCycle = cycle;
+                foundCycleStart = whole * duration;
+                double cycleEnd = foundCycleStart + duration;
+                fastEnd = (loops < 0 ? cycleEnd : std::min(cycleEnd, total)) - kTimeEpsilon;
+            }
         }
     }
-    bool backward = loopType == LoopType::Yoyo && cycle % 2 == 1;
-    float f = static_cast<float>(backward ? 1 - frac : frac);
-    apply(progress(f), loopType == LoopType::Incremental ? cycle : 0);
+    applyAt(cycle, frac);
 }
 
 void TweenBase::finish() {
@@ -85,7 +96,7 @@ void TweenBase::kill() {
 void TweenBase::forceComplete() {
     if (state != State::Live) return;
     if (!ownersAlive() || (!begun && !beginNow())) { kill(); return; }
-    delayLeft = 0;
+    setDelayLeft(0);
     bool finished = false;
     evaluate(true, finished);
     if (loops >= 0) elapsed = static_cast<double>(loops) * duration;
@@ -97,7 +108,7 @@ void TweenBase::restart(bool includeDelay) {
     state = State::Live;
     playing = true;
     elapsed = 0;
-    delayLeft = includeDelay ? delay : 0;
+    setDelayLeft(includeDelay ? delay : 0);
 }
 
 int TweenBase::completedLoops() const {
@@ -129,6 +140,13 @@ void Pool::run(UpdateType group, float scaled, float unscaled) {
     // Tweens added by callbacks land past `n` and wait for the next run.
     size_t n = live.size();
     for (size_t i = 0; i < n; ++i) {
+        // The tweens live apart from the list: ask for the lines of one a few
+        // places ahead (its first, and the first of its kind's fields).
+        if (i + 8 < n) {
+            const char* ahead = reinterpret_cast<const char*>(live[i + 8]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(TweenBase));
+        }
         TweenBase* t = live[i];
         if (t->state == TweenBase::State::Dead || t->updateType != group) continue;
         if (t->state == TweenBase::State::Complete || !t->playing) {
@@ -171,11 +189,11 @@ TweenBase* Tween::get() const {
 }
 
 Tween& Tween::setEase(Ease ease) {
-    if (auto t = get()) { t->ease = ease; t->overshoot = NAN; t->period = 0; t->curve.reset(); }
+    if (auto t = get()) { t->ease = ease; t->overshoot = NAN; t->period = 0; t->setCurve(nullptr); }
     return *this;
 }
 Tween& Tween::setEase(Ease ease, float overshoot, float period) {
-    if (auto t = get()) { t->ease = ease; t->overshoot = overshoot; t->period = period; t->curve.reset(); }
+    if (auto t = get()) { t->ease = ease; t->overshoot = overshoot; t->period = period; t->setCurve(nullptr); }
     return *this;
 }
 Tween& Tween::setEase(const EaseCurve& curve) {
@@ -183,17 +201,21 @@ Tween& Tween::setEase(const EaseCurve& curve) {
     return setEase(std::make_shared<const EaseCurve>(curve));
 }
 Tween& Tween::setEase(std::shared_ptr<const EaseCurve> curve) {
-    if (auto t = get(); t && curve && !curve->empty()) t->curve = std::move(curve);
+    if (auto t = get(); t && curve && !curve->empty()) t->setCurve(std::move(curve));
     return *this;
 }
 Tween& Tween::setLoops(int loops, LoopType type) {
-    if (auto t = get()) { t->loops = loops == 0 ? 1 : (loops < 0 ? -1 : loops); t->loopType = type; }
+    if (auto t = get()) {
+        t->loops = loops == 0 ? 1 : (loops < 0 ? -1 : loops);
+        t->loopType = type;
+        t->fastEnd = 0;  // the cycles are counted anew
+    }
     return *this;
 }
 Tween& Tween::setDelay(float seconds) {
     if (auto t = get()) {
         t->delay = std::max(seconds, 0.0f);
-        if (!t->begun) t->delayLeft = t->delay;
+        if (!t->begun) t->setDelayLeft(t->delay);
     }
     return *this;
 }
@@ -218,15 +240,15 @@ Tween& Tween::setUpdate(UpdateType type, bool ignoreTimeScale) {
     return *this;
 }
 Tween& Tween::setLink(Object& o, LinkBehaviour) {
-    if (auto t = get()) t->link = tween_detail::Owner::of(o);
+    if (auto t = get()) t->setLink(tween_detail::Owner::of(o));
     return *this;
 }
 Tween& Tween::setTarget(Object& o) {
-    if (auto t = get()) t->target = tween_detail::Owner::of(o);
+    if (auto t = get()) t->setTarget(tween_detail::Owner::of(o));
     return *this;
 }
 Tween& Tween::setTarget(Component& c) {
-    if (auto t = get()) t->target = tween_detail::Owner::of(c);
+    if (auto t = get()) t->setTarget(tween_detail::Owner::of(c));
     return *this;
 }
 Tween& Tween::setAutoKill(bool on) {
