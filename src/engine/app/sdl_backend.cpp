@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "engine/app/app.h"
@@ -22,6 +23,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
+#include "engine/services/window.h"
 
 namespace clamber {
 namespace {
@@ -103,9 +105,10 @@ public:
                 }
             }
         }
-        if (r.toggleFullscreen) {
-            const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (r.toggleFullscreen) requestFullscreen(!fullscreenWanted());
+        // The game's settings ask through the same request as F11.
+        if (std::optional<bool> full = takeFullscreenRequest()) {
+            SDL_SetWindowFullscreen(window_, *full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             r.resized = true;
         }
         if (r.resized) updateScreenSize();

@@ -1,7 +1,10 @@
 #include "game/audio/audio_manager.h"
 
+#include <algorithm>
+
 #include "engine/prefs/prefs.h"
 #include "engine/services/log.h"
+#include "game/core/settings.h"
 
 namespace clamber {
 
@@ -24,14 +27,15 @@ void AudioManager::onCreate() {
     m_Music1 = makeSource(true);
     m_Music2 = makeSource(true);
     m_Sound = makeSource(false);
+    m_MusicLevel = std::clamp(settings().musicVolume, 0.0f, 1.0f);
+    m_SoundLevel = std::clamp(settings().soundVolume, 0.0f, 1.0f);
     m_MusicVolume = 1;
     ChangeMusicVolume();
     SoundVolume(1);
     // Read once; these set the sources directly and write nothing back.
     m_Sound->setMute(prefs().getInt("Sound", 0) == 1);
-    const bool musicMuted = prefs().getInt("Music", 0) == 1;
-    m_Music1->setMute(musicMuted);
-    m_Music2->setMute(musicMuted);
+    m_MusicMuted = prefs().getInt("Music", 0) == 1;
+    applyMusicMute();
 }
 
 void AudioManager::onDestroy() {
@@ -39,8 +43,29 @@ void AudioManager::onDestroy() {
 }
 
 void AudioManager::ChangeMusicVolume() {
-    if (m_Music1) m_Music1->setVolume(m_MusicFactor1 * m_MusicVolume);
-    if (m_Music2) m_Music2->setVolume(m_MusicFactor2 * m_MusicVolume);
+    if (m_Music1) m_Music1->setVolume(m_MusicFactor1 * m_MusicVolume * m_MusicLevel);
+    if (m_Music2) m_Music2->setVolume(m_MusicFactor2 * m_MusicVolume * m_MusicLevel);
+}
+
+void AudioManager::applyMusicMute() {
+    const bool silent = m_MusicMuted || m_MusicHeld;
+    if (m_Music1) m_Music1->setMute(silent);
+    if (m_Music2) m_Music2->setMute(silent);
+}
+
+void AudioManager::HoldMusic(bool hold) {
+    m_MusicHeld = hold;
+    applyMusicMute();
+}
+
+void AudioManager::MusicLevel(float level) {
+    m_MusicLevel = std::clamp(level, 0.0f, 1.0f);
+    ChangeMusicVolume();
+}
+
+void AudioManager::SoundLevel(float level) {
+    m_SoundLevel = std::clamp(level, 0.0f, 1.0f);
+    if (m_Sound) m_Sound->setVolume(m_SoundVolume * m_SoundLevel);
 }
 
 bool AudioManager::SoundMute() const { return m_Sound && m_Sound->mute(); }
@@ -50,17 +75,15 @@ void AudioManager::SoundMute(bool mute) {
     prefs().setInt("Sound", mute ? 1 : 0);
 }
 
-bool AudioManager::MusicMute() const { return m_Music1 && m_Music1->mute(); }
-
 void AudioManager::MusicMute(bool mute) {
-    if (m_Music1) m_Music1->setMute(mute);
-    if (m_Music2) m_Music2->setMute(mute);
+    m_MusicMuted = mute;
+    applyMusicMute();
     prefs().setInt("Music", mute ? 1 : 0);
 }
 
 void AudioManager::SoundVolume(float v) {
     m_SoundVolume = v;
-    if (m_Sound) m_Sound->setVolume(v);
+    if (m_Sound) m_Sound->setVolume(v * m_SoundLevel);
 }
 
 void AudioManager::MusicVolume(float v) {
@@ -156,7 +179,7 @@ void AudioManager::PlayLoopSound(const std::string& id, const std::shared_ptr<Au
     s->playOnAwake = false;
     s->clip = clip;
     s->loop = true;
-    s->setVolume(m_SoundVolume);
+    s->setVolume(m_SoundVolume * m_SoundLevel);
     s->play();
     soundLoopDic[id] = s->ref<AudioSource>();
 }

@@ -2,6 +2,15 @@
 // sounds with a per-clip guard, music with or without a cross-fade between
 // two sources, looping sounds by id, volumes and the two mutes that the
 // preference store keeps under "Sound" and "Music".
+//
+// Two more layers sit over what the game's code sets, neither of which
+// writes "Music" or "Sound":
+// - the scene transitions hold the music silent (HoldMusic) while the
+//   screen is masked; letting go gives back exactly the player's music
+//   mute, so a level never unmutes music the player turned off;
+// - the player's volume levels from the settings (0..1) scale every source:
+//   a music source plays at factor * MusicVolume * musicLevel, the sound
+//   source and each new looping sound at SoundVolume * soundLevel.
 #pragma once
 
 #include <map>
@@ -37,8 +46,19 @@ public:
 
     bool SoundMute() const;
     void SoundMute(bool mute);
-    bool MusicMute() const;
+    // The player's music mute (what "Music" stores); the sources are also
+    // silent while a transition holds them.
+    bool MusicMute() const { return m_MusicMuted; }
     void MusicMute(bool mute);
+    // Silences both music sources (true) or gives them back the player's
+    // mute (false); stores nothing.
+    void HoldMusic(bool hold);
+    bool musicHeld() const { return m_MusicHeld; }
+    // The player's volume levels, 0..1 (clamped); store nothing.
+    void MusicLevel(float level);
+    float MusicLevel() const { return m_MusicLevel; }
+    void SoundLevel(float level);
+    float SoundLevel() const { return m_SoundLevel; }
     float SoundVolume() const { return m_SoundVolume; }
     void SoundVolume(float v);
     float MusicVolume() const { return m_MusicVolume; }
@@ -59,6 +79,7 @@ public:
 
 private:
     void ChangeMusicVolume();
+    void applyMusicMute();
     void CrossMusic(const std::shared_ptr<AudioClip>& clip, float fadeSeconds);
     Routine crossFade(std::shared_ptr<AudioClip> clip, float seconds);
 
@@ -73,6 +94,10 @@ private:
     float m_MusicVolume = 0;
     float m_MusicFactor1 = 1;
     float m_MusicFactor2 = 1;
+    bool m_MusicMuted = false;
+    bool m_MusicHeld = false;
+    float m_MusicLevel = 1;
+    float m_SoundLevel = 1;
 };
 
 }  // namespace clamber

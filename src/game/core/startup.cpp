@@ -2,14 +2,20 @@
 
 #include <string>
 
+#include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 #include "engine/services/startup.h"
+#include "engine/services/window.h"
+#include "game/core/settings.h"
 
 namespace clamber {
 
 void Startup::Initialize(World& world) {
     world.time().targetFrameRate = 60;
+    // Before anything is created: the audio manager takes the volumes.
+    settings() = Settings::load(prefs());
+    requestFullscreen(settings().fullscreen);
     for (const char* path : {"GlobalInitialize/LoadIngCanvas", "GlobalInitialize/GameDataManager"}) {
         // Content sets made for tools and tests may carry neither resource.
         if (!world.assets().exists(std::string("resources/") + path + ".json")) {

@@ -1,7 +1,8 @@
 // The start-up hook: runs once when the application starts, before the first
 // scene loads, and creates the game's two persistent objects.
 //
-//   1. target frame rate 60;
+//   1. target frame rate 60; the player's settings loaded from the
+//      preference store (settings.h), the window's fullscreen requested;
 //   2. a copy of "GlobalInitialize/LoadIngCanvas" (the loading canvas);
 //   3. a copy of "GlobalInitialize/GameDataManager", which loads the save
 //      record as it is created, so every scene finds the data loaded.

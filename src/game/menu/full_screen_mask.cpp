@@ -75,8 +75,15 @@ void FullScreenMask::fade(Color from, Color to, float seconds, void (FullScreenM
         });
 }
 
+// The transitions silence the music only for as long as the screen is
+// masked: they hold it instead of muting it, so the player's music setting
+// is neither changed nor stored by a scene change.
+static void holdMusic(bool hold) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->HoldMusic(hold);
+}
+
 void FullScreenMask::On() {
-    if (AudioManager* audio = AudioManager::Instance()) audio->MusicMute(true);
+    holdMusic(true);
     show();
     fade({1, 1, 1, 0}, {1, 1, 1, 1}, 1.0f, nullptr);
 }
@@ -84,8 +91,9 @@ void FullScreenMask::On() {
 void FullScreenMask::OffOne() {
     show();
     fade({1, 1, 1, 1}, {1, 1, 1, 0}, 1.0f, &FullScreenMask::OffOneEnd);
-    // At once, not at the end of the fade: the level plays music.
-    if (AudioManager* audio = AudioManager::Instance()) audio->MusicMute(false);
+    // At once, not at the end of the fade: the level plays music, if the
+    // player has it on.
+    holdMusic(false);
 }
 
 void FullScreenMask::OffOneEnd() { hide(); }
@@ -98,11 +106,12 @@ void FullScreenMask::Off() {
 void FullScreenMask::OffEnd() {
     if (asyncOperation) asyncOperation->allowSceneActivation = true;
     hide();
+    holdMusic(false);
     applyToggles();
 }
 
 void FullScreenMask::OnAndOff() {
-    if (AudioManager* audio = AudioManager::Instance()) audio->MusicMute(true);
+    holdMusic(true);
     if (openImg) openImg->object().setActive(false);
     show();
     // An invisible tween that only waits 0.1 s.

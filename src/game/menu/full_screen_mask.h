@@ -3,6 +3,8 @@
 // the saved sound toggles, loads the level-select menu behind a fade when
 // play is pressed, and fades around every change between menu and level.
 // All fades run on unscaled time, so they finish while the game is paused.
+// While the mask covers a change of scene the music is held silent
+// (AudioManager::HoldMusic); the player's music mute is left as it is.
 #pragma once
 
 #include <memory>

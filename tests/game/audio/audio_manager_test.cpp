@@ -3,6 +3,7 @@
 #include "engine/app/app.h"
 #include "engine/prefs/prefs.h"
 #include "game/audio/audio_manager.h"
+#include "game/core/settings.h"
 
 namespace clamber {
 namespace {
@@ -34,6 +35,7 @@ protected:
         b = makeClip("b", 2);
     }
     void TearDown() override {
+        settings() = {};
         world.reset();
         prefs().close();
         fs::remove_all(dir);
@@ -158,6 +160,36 @@ TEST_F(AudioManagerTest, MutesAreReadOnceAndStoredOnEveryWrite) {
     EXPECT_TRUE(m->music1()->mute());
     EXPECT_TRUE(m->music2()->mute());
     EXPECT_EQ(prefs().getInt("Music", -1), 1);
+}
+
+// The transitions' hold and the player's volume levels lie over what the
+// game sets, and store nothing.
+TEST_F(AudioManagerTest, TheHoldAndThePlayersLevelsLieOverWhatTheGameSets) {
+    settings().musicVolume = 0.5f;
+    settings().soundVolume = 0.4f;
+    AudioManager* m = create();
+    m->MusicVolume(0.5f);
+    m->PlayMusic(a);  // on source 2 at factor 1
+    EXPECT_FLOAT_EQ(m->music2()->volume(), 0.25f);
+    EXPECT_FLOAT_EQ(m->soundSource()->volume(), 0.4f);
+    m->PlayLoopSound("wind", b);
+    EXPECT_FLOAT_EQ(m->loopSource("wind")->volume(), 0.4f);
+    m->MusicLevel(2);  // clamped
+    EXPECT_FLOAT_EQ(m->music2()->volume(), 0.5f);
+    m->SoundLevel(0);
+    EXPECT_FLOAT_EQ(m->soundSource()->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(m->SoundVolume(), 1.0f);
+
+    for (bool muted : {false, true}) {
+        m->MusicMute(muted);
+        m->HoldMusic(true);
+        EXPECT_TRUE(m->music1()->mute() && m->music2()->mute());
+        EXPECT_EQ(m->MusicMute(), muted);
+        EXPECT_EQ(prefs().getInt("Music", -1), muted ? 1 : 0);
+        m->HoldMusic(false);
+        EXPECT_EQ(m->music1()->mute(), muted);
+        EXPECT_EQ(m->music2()->mute(), muted);
+    }
 }
 
 TEST_F(AudioManagerTest, ASecondManagerRemovesItself) {

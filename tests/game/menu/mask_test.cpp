@@ -1,3 +1,4 @@
+#include "engine/prefs/prefs.h"
 #include "game/audio/audio_manager.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/menu/video_player_ctr.h"
@@ -51,18 +52,45 @@ TEST_F(MaskTest, FadesRunOnUnscaledTime) {
     EXPECT_LT(mask->image->color.a, 0.95f);
     run(0.6);
     EXPECT_FLOAT_EQ(mask->image->color.a, 1.0f);
-    mask->OffOne();  // a level starts: music back on at once, whatever the toggle
-    EXPECT_FALSE(audio->MusicMute());
+    mask->OffOne();
     run(1.1);
     EXPECT_FALSE(mask->image->enabled());
     EXPECT_FALSE(mask->loadingItem->activeSelf());
+}
+
+// The transitions silence the music while the screen is masked, then give
+// back exactly the player's setting, and never store a mute of their own.
+TEST_F(MaskTest, TheMusicSettingHoldsThroughEveryTransition) {
+    for (bool musicOn : {false, true}) {
+        SCOPED_TRACE(musicOn ? "music on" : "music off");
+        data().set("MusicToggle", musicOn);
+        audio->MusicMute(!musicOn);
+        const int stored = prefs().getInt("Music", -1);
+        auto silent = [&] { return audio->music1()->mute() && audio->music2()->mute(); };
+
+        mask->On();  // leaving the menu for a level
+        EXPECT_TRUE(silent());
+        run(1.1);
+        mask->OffOne();  // the level starts: its music plays at once if the player has it on
+        EXPECT_EQ(silent(), !musicOn);
+        run(1.1);
+        EXPECT_EQ(silent(), !musicOn);
+        EXPECT_EQ(audio->MusicMute(), !musicOn);
+        EXPECT_EQ(prefs().getInt("Music", -1), stored);
+
+        mask->OnAndOff();  // the start screen's way to the menu
+        EXPECT_TRUE(silent());
+        run(1.3);
+        EXPECT_EQ(silent(), !musicOn);
+        EXPECT_EQ(prefs().getInt("Music", -1), stored);
+    }
 }
 
 TEST_F(MaskTest, PlayLoadsTheMenuBehindTheFadeAndActivatesItAfterwards) {
     mask->OnClickPlayBtn();
     ASSERT_TRUE(mask->asyncOperation);
     EXPECT_FALSE(mask->openImg->object().activeSelf());
-    EXPECT_TRUE(audio->MusicMute());
+    EXPECT_TRUE(audio->music2()->mute());  // held silent while the menu music fades in
     run(0.5);
     EXPECT_EQ(world->activeSceneIndex(), 0);  // held back during the fade
     for (int i = 0; i < 200 && world->activeSceneIndex() != 65; ++i) {
