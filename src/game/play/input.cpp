@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/services/platform.h"
+#include "game/core/settings.h"
 #include "game/play/body.h"
 
 namespace clamber {
@@ -24,24 +25,44 @@ static void setActive(const Ref<Animator>& a, bool on) {
     if (Animator* p = a.get()) p->object().setActive(on);
 }
 
+// Mirrors a UI subtree left to right: its anchors, pivots, positions and
+// turns. Twice gives the layout back.
+static void mirrorX(Object& o) {
+    if (auto* r = o.getComponent<RectTransform>()) {
+        const Vec2 lo = r->anchorMin(), hi = r->anchorMax(), pivot = r->pivot(), pos = r->anchoredPosition();
+        r->setAnchors({1 - hi.x, lo.y}, {1 - lo.x, hi.y});
+        r->setPivot({1 - pivot.x, pivot.y});
+        r->setAnchoredPosition(Vec2{-pos.x, pos.y});
+    }
+    const Vec3 turn = o.transform().localEulerAngles();
+    if (turn.z != 0) o.transform().setLocalEulerAngles({turn.x, turn.y, -turn.z});
+    for (Transform* t : o.transform().children()) mirrorX(t->object());
+}
+
 // --- PlayerController ---
 
 void PlayerController::onCreate() {
     RuntimePlatform p = runtimePlatform();
     inputType = p == RuntimePlatform::Android || p == RuntimePlatform::IPhone ? InputType::Joystick
                                                                                 : InputType::Keyboard;
-    controlType = ControlType::DefaultType;
+    // The player's choices from the settings (DefaultType and a held grab
+    // until they choose otherwise).
+    controlType = settings().controlType;
+    toggleGrab = settings().toggleGrab;
 }
 
 void PlayerController::onUpdate() {
     if (!BodyBhr::S) return;
     if (inputType == InputType::Keyboard) {
         Input& in = input();
-        // The gamepad's A button and right trigger grab like J.
-        auto grabHeld = [&] { return in.getKey(Key::J) || in.getKey(Key::PadA) || in.getKey(Key::PadRightTrigger); };
-        const bool grabDown = in.getKeyDown(Key::J) || in.getKeyDown(Key::PadA) || in.getKeyDown(Key::PadRightTrigger);
-        const bool grabUp = (in.getKeyUp(Key::J) || in.getKeyUp(Key::PadA) || in.getKeyUp(Key::PadRightTrigger)) &&
-                            !grabHeld();
+        const Settings& keys = settings();  // the bound keys (W, A, S, D, J, K unless rebound)
+        const Key grabKey = keys.key(Action::Grab);
+        // The gamepad's A button and right trigger grab like the grab key.
+        auto grabHeld = [&] { return in.getKey(grabKey) || in.getKey(Key::PadA) || in.getKey(Key::PadRightTrigger); };
+        const bool grabDown =
+            in.getKeyDown(grabKey) || in.getKeyDown(Key::PadA) || in.getKeyDown(Key::PadRightTrigger);
+        const bool grabUp =
+            (in.getKeyUp(grabKey) || in.getKeyUp(Key::PadA) || in.getKeyUp(Key::PadRightTrigger)) && !grabHeld();
         if (grabDown) {
             OnTouchDown();
             // J is the desktop's grab control: it wakes the guide's character too.
@@ -50,15 +71,17 @@ void PlayerController::onUpdate() {
         if (grabUp) OnTouchUp();
         BodyBhr* b = BodyBhr::S.get();
         if (!b) return;
-        HandBhr* left = b->leftHandBhr.get();
-        HandBhr* right = b->rightHandBhr.get();
-        const bool inAir = (left && left->grabInAir) || (right && right->grabInAir);
+        HandBhr* leftHand = b->leftHandBhr.get();
+        HandBhr* rightHand = b->rightHandBhr.get();
+        const bool inAir = (leftHand && leftHand->grabInAir) || (rightHand && rightHand->grabInAir);
         Vec2 d;
-        if (in.getKey(Key::W) && !inAir) d += {0, 1};
-        if (in.getKey(Key::A)) d += {-1, 0};
-        if (in.getKey(Key::S)) d += {0, -1};
-        if (in.getKey(Key::D)) d += {1, 0};
-        bool anyHeld = in.getKey(Key::W) || in.getKey(Key::A) || in.getKey(Key::S) || in.getKey(Key::D);
+        const bool up = in.getKey(keys.key(Action::Up)), left = in.getKey(keys.key(Action::Left)),
+                   down = in.getKey(keys.key(Action::Down)), right = in.getKey(keys.key(Action::Right));
+        if (up && !inAir) d += {0, 1};
+        if (left) d += {-1, 0};
+        if (down) d += {0, -1};
+        if (right) d += {1, 0};
+        bool anyHeld = up || left || down || right;
         // A gamepad's stick (or d-pad) steers when no key does.
         Vec2 stick = in.gamepadStick();
         if (!anyHeld && stick.length() > 0.2f) {
@@ -83,12 +106,19 @@ void PlayerController::onUpdate() {
         }
         keysSteered_ = anyHeld;
     }
-    if (controlType == ControlType::PlayerType && input().getKeyDown(Key::K)) ReleaseTwoHand();
+    if (controlType == ControlType::PlayerType && input().getKeyDown(settings().key(Action::Release))) ReleaseTwoHand();
 }
+
+bool PlayerController::togglesGrab() const { return toggleGrab && controlType == ControlType::DefaultType; }
 
 void PlayerController::OnTouchDown() {
     BodyBhr* body = BodyBhr::S.get();
     if (!body) return;
+    // Toggle-grab: the press after the one that grabbed lets go.
+    if (togglesGrab() && body->canHoldingFlag) {
+        ReleaseTwoHand();
+        return;
+    }
     body->canHoldingFlag = true;
     HandBhr* left = body->leftHandBhr.get();
     HandBhr* right = body->rightHandBhr.get();
@@ -111,7 +141,7 @@ void PlayerController::OnTouchDown() {
 }
 
 void PlayerController::OnTouchUp() {
-    if (controlType == ControlType::PlayerType) return;
+    if (controlType == ControlType::PlayerType || togglesGrab()) return;
     BodyBhr* body = BodyBhr::S.get();
     if (!body) return;
     body->canHoldingFlag = false;
@@ -140,6 +170,7 @@ void PlayerController::OnJoystickMove() {
 CLAMBER_COMPONENT(PlayerController, "PlayerController") {
     type.field("inputType", &PlayerController::inputType)
         .field("controlType", &PlayerController::controlType)
+        .field("toggleGrab", &PlayerController::toggleGrab)
         .op("OnTouchDown", &PlayerController::OnTouchDown)
         .op("OnTouchUp", &PlayerController::OnTouchUp)
         .op("OnJoystickMove", &PlayerController::OnJoystickMove)
@@ -160,7 +191,20 @@ void InputLeftScreen::onDestroy() {
     if (S.get() == this) S.reset();
 }
 
+void InputLeftScreen::LeftHanded(bool on) {
+    if (on == mirrored_) return;
+    mirrored_ = on;
+    mirrorX(object());
+}
+
+void InputRightScreen::LeftHanded(bool on) {
+    if (on == mirrored_) return;
+    mirrored_ = on;
+    mirrorX(object());
+}
+
 void InputLeftScreen::onStart() {
+    LeftHanded(settings().leftHanded);
     if (!showJoystick) {
         if (outter) outter->setEnabled(false);
         if (inner) inner->setEnabled(false);
@@ -232,6 +276,7 @@ void InputRightScreen::onDestroy() {
 }
 
 void InputRightScreen::onStart() {
+    LeftHanded(settings().leftHanded);
     if (!showButton && button) button->setEnabled(false);
     if (rightGuide) rightGuide->setTrigger("right");
 }

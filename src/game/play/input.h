@@ -1,6 +1,7 @@
 // Player input: the joystick on the left half of the screen, the grab
 // control on the right half, and the keyboard (J grabs, W/A/S/D steer, K lets
-// go in the one-hand mode) feeding the character's hands.
+// go in the one-hand mode, unless the player rebound them in the settings)
+// feeding the character's hands. The left-handed layout swaps the halves.
 #pragma once
 
 #include <array>
@@ -26,6 +27,10 @@ class PlayerController : public Component {
 public:
     InputType inputType = InputType::Keyboard;
     ControlType controlType = ControlType::DefaultType;
+    // With DefaultType: a press of the grab control grabs, the next press
+    // lets go, and releasing the control does nothing, so nothing must be
+    // held. The other types already grab without holding.
+    bool toggleGrab = false;
 
     void OnTouchDown();
     void OnTouchUp();
@@ -36,6 +41,7 @@ public:
     void onUpdate() override;
 
 private:
+    bool togglesGrab() const;
     bool keysSteered_ = false;  // a direction key steered in the last frame
 };
 
@@ -56,6 +62,11 @@ public:
     void ShowJoystick(bool show);
     // A finger (or the mouse) is down on the joystick.
     bool IsHeld() const { return held_; }
+    // The left-handed layout: the joystick's half, with everything on it,
+    // mirrored to the right half of the screen (false puts it back). Taken
+    // from the settings when it starts.
+    void LeftHanded(bool on);
+    bool leftHanded() const { return mirrored_; }
 
     void onCreate() override;
     void onStart() override;
@@ -67,6 +78,7 @@ public:
 
 private:
     bool held_ = false;
+    bool mirrored_ = false;
 };
 
 // The grab control and the tutorial hints of the first scenes.
@@ -91,8 +103,12 @@ public:
     // The opening scenes' character waits frozen until the first press of
     // the grab control, on the screen or on the keyboard.
     void launchFrozenCharacter();
+    // The left-handed layout: the grab control's half mirrored to the left.
+    void LeftHanded(bool on);
+    bool leftHanded() const { return mirrored_; }
 
 private:
+    bool mirrored_ = false;
     Vec2 speedVec2{0, 50};  // the first hand's launch in the opening scenes
 };
 

@@ -18,6 +18,7 @@
 #include "engine/ui/widgets.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
+#include "game/core/settings.h"
 #include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/play/game_manager.h"
@@ -50,6 +51,7 @@ protected:
         world->instantiate(*world->loadResource("GlobalInitialize/GameDataManager"));
     }
     void TearDown() override {
+        settings() = {};
         world.reset();
         input().reset();
         prefs().close();
@@ -238,6 +240,45 @@ TEST_F(UiContentTest, TheMouseOnTheJoystickPushesTheHandsOnTheDesktop) {
     input().pointerUp(0, base + Vec2{300, 0});
     run(1.0 / 60);
     EXPECT_EQ(hands[1]->moveDir, Vec2{});
+}
+
+// The left-handed layout: the joystick takes the right half, the grab
+// control the left, and each works there with the mouse and fingers.
+TEST_F(UiContentTest, TheLeftHandedLayoutSwapsTheHalves) {
+    overrideRuntimePlatform(RuntimePlatform::Desktop);
+    settings().leftHanded = true;
+    openLevel(3);
+    world->instantiate("templates/player/skin00.json", Vec3{0, 0, 0});
+    run(2.0 / 60);
+    ASSERT_TRUE(BodyBhr::S);
+    InputLeftScreen* stick = InputLeftScreen::S.get();
+    InputRightScreen* grab = InputRightScreen::S.get();
+    ASSERT_TRUE(stick && grab && stick->leftHanded() && grab->leftHanded());
+    const Vec2 base = centreOf(stick->outter->object());
+    const Vec2 button = centreOf(grab->button->object());
+    EXPECT_NEAR(base.x, 1920 - 330, 1);  // where the grab button was, mirrored
+    EXPECT_NEAR(button.x, 300, 1);
+    EXPECT_EQ(hitAt({300, 300}), "LevelUI/Canvas/RightScreen");
+    EXPECT_EQ(hitAt({1600, 900}), "LevelUI/Canvas/LeftScreen");
+    EXPECT_EQ(hitAt(centreOf(at("LevelUI/Canvas/HUD/PauseBtn"))), "LevelUI/Canvas/HUD/PauseBtn");
+
+    input().pointerDown(1, button);
+    input().pointerDown(2, base);
+    run(1.0 / 60);
+    input().pointerMove(2, base + Vec2{-300, 0});
+    run(1.0 / 60);
+    EXPECT_TRUE(BodyBhr::S->canHoldingFlag);
+    EXPECT_EQ(BodyBhr::S->leftHandBhr->moveDir, (Vec2{-1, 0}));
+    input().pointerUp(1, button);
+    input().pointerUp(2, base + Vec2{-300, 0});
+    run(1.0 / 60);
+    EXPECT_FALSE(BodyBhr::S->canHoldingFlag);
+
+    // Mirrored back, the layout is the shipped one.
+    stick->LeftHanded(false);
+    grab->LeftHanded(false);
+    EXPECT_NEAR(centreOf(stick->outter->object()).x, 330, 1);
+    EXPECT_EQ(hitAt({300, 300}), "LevelUI/Canvas/LeftScreen");
 }
 
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {

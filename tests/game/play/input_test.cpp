@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "engine/input/input.h"
+#include "game/core/settings.h"
 #include "game/play/body.h"
 #include "game/play/input.h"
 #include "play_fixture.h"
@@ -23,6 +26,7 @@ protected:
     }
     void TearDown() override {
         input().reset();
+        settings() = {};
         PlayTest::TearDown();
     }
     void hold(std::initializer_list<Key> keys) {
@@ -109,6 +113,66 @@ TEST_F(InputTest, PlayerTypeSwapsTheGrabbingHandAndKLetsGo) {
     hold({Key::K});
     EXPECT_FALSE(body->canHoldingFlag);
     EXPECT_FALSE(left->IsHolding());
+}
+
+// Each control choice of the settings, taken by a controller as it is
+// created, then played through the keys.
+TEST_F(InputTest, TheControlsChosenInTheSettingsSteerAndGrab) {
+    struct Step {
+        std::vector<Key> keys;  // held this frame
+        bool grabbing;          // the body's canHoldingFlag after it
+        Vec2 dir;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Settings&)> choose;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"the defaults", [](Settings&) {}, {{{Key::J}, true, {}}, {{}, false, {}}, {{Key::W}, false, {0, 1}}}},
+        {"toggle-grab: a press grabs, the next lets go",
+         [](Settings& s) { s.toggleGrab = true; },
+         {{{Key::J}, true, {}}, {{}, true, {}}, {{Key::J, Key::D}, false, {1, 0}}, {{}, false, {}},
+          {{Key::J}, true, {}}}},
+        {"one-key climbing: moving is grabbing",
+         [](Settings& s) { s.controlType = ControlType::SingleType; },
+         {{{Key::D}, true, {1, 0}}, {{}, false, {}}}},
+        {"hand by hand: presses swap, K lets go",
+         [](Settings& s) { s.controlType = ControlType::PlayerType; },
+         {{{Key::J}, true, {}}, {{}, true, {}}, {{Key::K}, false, {}}}},
+        {"rebound keys steer and grab; the old ones do nothing",
+         [](Settings& s) {
+             s.bind(Action::Up, Key::Up);
+             s.bind(Action::Grab, Key::Space);
+         },
+         {{{Key::W}, false, {}}, {{Key::Up}, false, {0, 1}}, {{Key::J}, false, {}}, {{Key::Space}, true, {}}}},
+        {"a rebound release key",
+         [](Settings& s) {
+             s.controlType = ControlType::PlayerType;
+             s.bind(Action::Release, Key::L);
+         },
+         {{{Key::J}, true, {}}, {{Key::K}, true, {}}, {{Key::L}, false, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->destroy(&pc->object());
+        settings() = {};
+        c.choose(settings());
+        pc = world->createObject("Controller")->addComponent<PlayerController>();
+        pc->inputType = InputType::Keyboard;
+        hold({});
+        body->canHoldingFlag = false;
+        left->selfHoldingFlag = right->selfHoldingFlag = false;
+        left->moveDir = right->moveDir = {};
+        for (const Step& st : c.steps) {
+            input().releaseAll();
+            for (Key k : st.keys) input().keyDown(k);
+            world->frame(0.02);
+            EXPECT_EQ(body->canHoldingFlag, st.grabbing) << st.keys.size() << " keys";
+            EXPECT_EQ(left->moveDir, st.dir);
+            EXPECT_EQ(right->moveDir, st.dir);
+        }
+    }
 }
 
 TEST_F(InputTest, AGamepadSteersAndGrabsLikeTheKeys) {
