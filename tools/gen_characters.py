@@ -64,6 +64,9 @@ def sprites(i):
         "shape": "circle", "size": [44, 44],
         "fill": {"gradient": "radial", "from": tone, "to": hexcolor(dark)},
         "outline": {"color": hexcolor(outline), "width": 4}})
+    write(base + "arm.json", {
+        "shape": "roundedBox", "size": [16, 100], "radius": 7, "fill": tone,
+        "outline": {"color": hexcolor(outline), "width": 3}})
     write(base + "hand_grip.json", {
         "shape": "roundedBox", "size": [44, 44], "radius": 10,
         "fill": {"gradient": "radial", "from": hexcolor(light), "to": hexcolor(dark)},
@@ -104,6 +107,15 @@ def hand(side, base):
     }
 
 
+def arm(side, base):
+    """The drawn arm, stretched from the shoulder to the hand every frame."""
+    sign = -1 if side == "Left" else 1
+    return {"name": side + "Arm", "components": [
+        {"type": "SpriteRenderer", "sprite": base + "arm.json", "sortingOrder": 9},
+        {"type": "ArmCtr", "hand": "Player/%sHand" % side,
+         "shoulder": [sign * HAND["shoulder"][0], HAND["shoulder"][1]]}]}
+
+
 def character(i, frozen=False):
     base = sprites(i)
     # The character never sleeps: props and triggers that appear around a
@@ -133,6 +145,8 @@ def character(i, frozen=False):
                   "useLimits": True, "lowerAngle": -HEAD["tilt"], "upperAngle": HEAD["tilt"]}]},
             hand("Left", base),
             hand("Right", base),
+            arm("Left", base),
+            arm("Right", base),
         ],
     }
 

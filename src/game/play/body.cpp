@@ -1,5 +1,8 @@
 #include "game/play/body.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/audio/audio_manager.h"
 
 namespace clamber {
@@ -150,5 +153,24 @@ CLAMBER_COMPONENT(BodyBhr, "BodyBhr") {
         .property("contactCount", &BodyBhr::contactCount)
         .property("HoldingHandCount", &BodyBhr::HoldingHandCount);
 }
+
+// --- arm ---
+
+void ArmCtr::onLateUpdate() {
+    Object* h = hand.get();
+    Transform* body = transform().parent();
+    if (!h || !body) return;
+    const Vec2 from = body->transformPoint({shoulder.x, shoulder.y, 0}).xy();
+    const Vec2 to = h->transform().position().xy();
+    const Vec2 d = to - from;
+    const Vec3 at = transform().position();
+    const Vec2 mid = (from + to) * 0.5f;
+    transform().setPosition({mid.x, mid.y, at.z});
+    transform().setRotation(Quat::euler(0, 0, std::atan2(-d.x, d.y) * 57.2957795f));
+    const Vec3 scale = transform().localScale();
+    transform().setLocalScale({scale.x, std::max(d.length(), 0.01f), scale.z});
+}
+
+CLAMBER_COMPONENT(ArmCtr, "ArmCtr") { type.field("hand", &ArmCtr::hand).field("shoulder", &ArmCtr::shoulder); }
 
 }  // namespace clamber

@@ -80,4 +80,15 @@ private:
     Ref<Blackboard> blackboard_;
 };
 
+// The drawn arm from a shoulder of the body to a hand: its sprite (one
+// world unit long, pointing up) is stretched and turned between the two
+// after the physics has moved them.
+class ArmCtr : public Component {
+public:
+    Ref<Object> hand;
+    Vec2 shoulder;  // in the body's space: where the arm's rope starts
+
+    void onLateUpdate() override;
+};
+
 }  // namespace clamber

@@ -201,6 +201,19 @@ TEST_F(HandPhysicsTest, AHandThatTouchesWhileTheGrabIsHeldHoldsOn) {
     run(1.0);
     EXPECT_NEAR(Vec3::distance(holder->transform().position(), at), 0.0f, 0.12f);  // a joint gives a little
     EXPECT_EQ(body->HoldingHandCount(), 1);
+    // The drawn arms reach from the shoulders to the hands wherever they went.
+    for (const char* side : {"Left", "Right"}) {
+        SCOPED_TRACE(side);
+        Transform* arm = body->transform().find(std::string(side) + "Arm");
+        ASSERT_TRUE(arm);
+        auto* a = arm->object().getComponent<ArmCtr>();
+        const Vec2 shoulder = body->transform().transformPoint({a->shoulder.x, a->shoulder.y, 0}).xy();
+        const Vec2 hand = a->hand->transform().position().xy();
+        EXPECT_NEAR(arm->localScale().y, Vec2::distance(shoulder, hand), 1e-3);
+        EXPECT_NEAR(Vec2::distance(arm->position().xy(), (shoulder + hand) * 0.5f), 0, 1e-3);
+        const Vec3 tip = arm->transformPoint({0, 0.5f, 0});  // the sprite's far end
+        EXPECT_NEAR(Vec2::distance(tip.xy(), hand), 0, 1e-2);
+    }
 }
 
 TEST_F(HandPhysicsTest, AGrabbedBodyCarriesTheCharacter) {
