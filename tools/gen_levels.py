@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the level props, the level maps (Tiled JSON, editable in Tiled) and
-the level scenes of content/. The maps are data: after a designer edits one
-in Tiled, drop its entry from LEVELS below so this tool leaves it alone.
+"""Writes the level props, the props scene (--scene props) and the level menu
+of content/. It writes no level: the level maps (maps/levelNN.json) are edited
+in Tiled, and tools/draft_levels.py lays out the first draft of a new one.
 """
 import json
 import os
@@ -499,65 +499,6 @@ def common(m, x0, x1, spawn):
           name="FallOut", props={"scaleToSize": ("bool", True)})
 
 
-def level01():
-    m = Map("level01")
-    common(m, -8, 20, (0, 3.2))
-    m.ground(-8, 20, 0)
-    m.block(-8.5, 2, 1, 4)
-    m.add("Props", "templates/props/collect.json", 4.5, 0.9, name="Collect")
-    return m
-
-
-def level02():
-    m = Map("level02")
-    common(m, -8, 26, (-3, 1.5))
-    m.ground(-8, 6, 0)
-    m.block(-8.5, 2, 1, 4)
-    m.ground(6, 26, 1.4, depth=7.4)
-    m.add("Props", "templates/props/collect.json", 9, 2.4, name="Collect")
-    m.add("Props", "templates/props/flag.json", 14, 1.4, name="Flag")
-    return m
-
-
-def level03():
-    m = Map("level03")
-    common(m, -8, 34, (-3, 1.5))
-    m.ground(-8, 6, 0)
-    m.block(-8.5, 2, 1, 4)
-    m.ground(6, 12, 1.4, depth=7.4, name="Hill")
-    m.ground(12, 34, 0, name="Valley")
-    m.add("Props", "templates/props/collect.json", 9, 2.4, name="Collect")
-    m.add("Props", "templates/props/flag.json", 18, 0, name="Flag")
-    m.add("Hazards", "templates/props/hazard.json", 27, 0.35, 4, 0.7, name="Spikes",
-          props={"scaleToSize": ("bool", True)})
-    return m
-
-
-def level04():
-    m = Map("level04")
-    common(m, -8, 34, (-3, 1.5))
-    m.ground(-8, 6, 0)
-    m.block(-8.5, 2, 1, 4)
-    m.ground(6, 30, 1.4, depth=7.4, name="Plateau")
-    m.block(15, 1.9, 1.2, 1.0, name="Pillar")
-    m.add("Props", "templates/props/collect.json", 11, 2.4, name="Collect")
-    m.add("Props", "templates/props/flag.json", 22, 1.4, name="Flag")
-    return m
-
-
-def level05():
-    m = Map("level05")
-    common(m, -8, 34, (-3, 1.5))
-    m.ground(-8, 6, 0)
-    m.block(-8.5, 2, 1, 4)
-    m.ground(6, 34, 1.4, depth=7.4, name="Upper")
-    m.add("Props", "templates/props/rolling_log.json", 10, 2.0, name="Log")
-    m.add("Props", "templates/props/balloon.json", 13, 4.5, name="Balloon")
-    m.add("Props", "templates/props/collect.json", 12, 2.4, name="Collect")
-    m.add("Props", "templates/props/flag.json", 20, 1.4, name="Flag")
-    return m
-
-
 def playground():
     """A named scene (--scene props) with every climbing prop, to try them."""
     m = Map("props")
@@ -643,26 +584,11 @@ def menu(count):
                   "children": buttons}]}]})
 
 
-LEVELS = {1: level01, 2: level02, 3: level03, 4: level04, 5: level05}
-TIME = {1: 60, 2: 60, 3: 75, 4: 90, 5: 90}
-
-
 def main():
     props()
     build_path = os.path.join(ROOT, "build.json")
     with open(build_path) as f:
         build = json.load(f)
-    for index, make in LEVELS.items():
-        m = make()
-        write("maps/%s.json" % m.name, m.tiled())
-        scene = {"maps": ["maps/%s.json" % m.name],
-                 "objects": [{"template": "templates/level/camera.json"},
-                             {"template": "templates/level/hud.json",
-                              "set": {"GameManager:GameManagerCtr": {"timeMax": TIME[index]}}}]}
-        if index == 1:  # the guide level opens with the guide video
-            scene["objects"].append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
-        write("scenes/level%02d.json" % index, scene)
-        build["scenes"][index] = "scenes/level%02d.json" % index
     m = playground()
     write("maps/props.json", m.tiled())
     write("scenes/props.json", {
@@ -672,10 +598,11 @@ def main():
                     {"template": "templates/level/hud.json",
                      "set": {"GameManager:GameManagerCtr": {"timeMax": 600}}}]})
     build.setdefault("named", {})["props"] = "scenes/props.json"
-    menu(len(LEVELS))
+    levels = sum(1 for scene in build["scenes"][1:65] if scene)
+    menu(levels)
     build["scenes"][65] = "scenes/menu.json"
     write("build.json", build)
-    print("wrote %d levels" % len(LEVELS))
+    print("wrote the props, the props scene and a menu of %d levels" % levels)
 
 
 if __name__ == "__main__":

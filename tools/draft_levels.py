@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Lays out the first draft of a level: its Tiled map (content/maps/levelNN.json),
+its scene (content/scenes/levelNN.json) and its entry in content/build.json.
+
+A draft is written once. The map is then the source of the level: open it in
+Tiled, change it, save it; this tool never writes over a map or a scene that
+exists. Check a level with the climbing bot (docs/levels.md):
+
+    tools/draft_levels.py 9                  # drafts level 9 if it has no map yet
+    tools/draft_levels.py --out /tmp/try 3   # writes level 3's draft into another content folder
+
+The names, ideas and times of the shipped levels are in docs/levels.md.
+"""
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_levels  # noqa: E402  (the Map helper and the prop templates' names)
+
+from gen_levels import Map  # noqa: E402
+
+SCALED = {"scaleToSize": ("bool", True)}
+P = "templates/props/"
+
+
+class Level(Map):
+    """A map with the pieces levels are drawn from, in world units (y up)."""
+
+    def __init__(self, name, left, right, spawn):
+        super().__init__(name)
+        self.left, self.right = left, right
+        self.add("Level", "templates/level/player_state.json", spawn[0], spawn[1], name="PlayerState")
+        # Falling off the level ends a life.
+        self.add("Hazards", P + "kill_zone.json", (left + right) / 2, -14, (right - left) + 40, 4,
+                 name="FallOut", props=SCALED)
+
+    def earth(self, x0, x1, top, bottom=-6, name=None):
+        """Grass-topped ground or a cliff from x0 to x1."""
+        self.add("Ground", P + "ground.json", (x0 + x1) / 2, (top + bottom) / 2, x1 - x0, top - bottom,
+                 name=name, props=SCALED)
+
+    def wall(self, x0, x1, y0, y1, name=None):
+        self.add("Ground", P + "block.json", (x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0, name=name, props=SCALED)
+
+    def ledge(self, x, y, w=1.8, h=0.4, name=None):
+        self.add("Ground", P + "ledge.json", x, y, w, h, name=name, props=SCALED)
+
+    def overhang(self, x, y, w, h=0.7, name=None):
+        self.add("Ground", P + "overhang.json", x, y, w, h, name=name, props=SCALED)
+
+    def hold(self, x, y, name=None):
+        self.add("Holds", P + "hold.json", x, y, name=name)
+
+    def bar(self, x, y, long=False, rotation=0, name=None):
+        self.add("Holds", P + ("bar_long.json" if long else "bar.json"), x, y, name=name, rotation=rotation)
+
+    def rope(self, x, y, links=6, chain=False, name=None):
+        self.add("Holds", P + ("chain.json" if chain else "rope.json"), x, y, name=name,
+                 props={"RopeCtr.links": ("int", links)})
+
+    def moving(self, x, y, move, duration=2.5, delay=0, name=None):
+        self.add("Holds", P + "moving_hold.json", x, y, name=name, props={
+            "GraphOwner.variables": ("string", json.dumps([
+                {"name": "Move", "type": "vec3", "value": list(move)},
+                {"name": "Duration", "type": "float", "value": duration},
+                {"name": "Delay", "type": "float", "value": delay}]))})
+
+    def crumble(self, x, y, delay=0.7, name=None):
+        self.add("Holds", P + "crumble_hold.json", x, y, name=name, props={"CrumbleCtr.delay": ("float", delay)})
+
+    def spikes(self, x0, x1, y, name=None):
+        self.add("Hazards", P + "hazard.json", (x0 + x1) / 2, y + 0.35, x1 - x0, 0.7, name=name, props=SCALED)
+
+    def saw(self, x, y, size=1.2, name=None):
+        self.add("Hazards", P + "saw.json", x, y, size, size, name=name, props=SCALED, ellipse=True)
+
+    def water(self, x0, x1, top, name=None):
+        self.add("Hazards", P + "water.json", (x0 + x1) / 2, top - 1, x1 - x0, 2, name=name, props=SCALED)
+
+    def wind(self, x, y, w, h, force, name=None):
+        self.add("Props", P + "wind.json", x, y, w, h, name=name,
+                 props=dict(SCALED, **{"WindZoneCtr.force": ("string", json.dumps(list(force)))}))
+
+    def lip(self, edge, top, side=1, name="Lip"):
+        """Holds to mantle by: one at the lip of a top edge at x = edge (side 1: the top lies to
+        the right), one over the top to pull up past it."""
+        self.hold(edge - side * 0.4, top - 0.05, name=name)
+        self.hold(edge + side * 0.5, top + 0.6, name=name + "Over")
+
+    def collect(self, x, y, name="Collect"):
+        self.add("Props", P + "collect.json", x, y, name=name)
+
+    def flag(self, x, y):
+        self.add("Props", P + "flag.json", x, y, name="Flag")
+
+
+# --- the first group: sunny hills, music track 0 --------------------------------------
+
+def level01():
+    """First Grip: walk, take a ledge's lip, climb hand over hand up floating ledges."""
+    m = Level("level01", -8, 12, (-3, 1.5))
+    m.earth(-8, 12, 0)
+    m.wall(-9, -8, 0, 10, name="WallLeft")
+    m.wall(12, 13, 0, 10, name="WallRight")
+    for i, (x, y) in enumerate([(0.5, 2.0), (2.8, 3.6), (0.6, 5.2), (2.9, 6.8)]):
+        m.ledge(x, y, name="Ledge%d" % (i + 1))
+    m.collect(2.9, 8.0, name="Goal")
+    return m
+
+
+def level02():
+    """Hand over Hand: a cliff too high to walk up, with holds up its face."""
+    m = Level("level02", -8, 20, (-4, 1.5))
+    m.earth(-8, 4, 0)
+    m.earth(4, 20, 4.5, name="Cliff")
+    m.wall(-9, -8, 0, 10, name="WallLeft")
+    for i, y in enumerate([1.4, 2.9, 4.4]):
+        m.hold(3.5 if i % 2 == 0 else 2.9, y, name="Hold%d" % (i + 1))
+    # Off the way: a perch to the left, one reach out from the wall.
+    m.hold(-0.6, 2.4, name="Side1")
+    m.ledge(-2.2, 3.6, 1.6, name="Perch")
+    m.collect(-2.2, 4.4)
+    m.flag(10, 4.5)
+    return m
+
+
+def level03():
+    """The Tall Wall: five body lengths up two faces, with a terrace to rest on between them."""
+    m = Level("level03", -8, 20, (-3, 1.5))
+    m.earth(-8, 4, 0)
+    m.wall(-9, -8, 0, 14, name="WallLeft")
+    for i, (x, y) in enumerate([(3.5, 1.5), (2.9, 2.9), (3.5, 4.3)]):
+        m.hold(x, y, name="Low%d" % (i + 1))
+    m.earth(4, 20, 4.6, name="Terrace")
+    m.lip(4, 4.6, name="TerraceLip")
+    for i, (x, y) in enumerate([(7.5, 6.1), (6.9, 7.5), (7.5, 8.9)]):
+        m.hold(x, y, name="High%d" % (i + 1))
+    m.earth(8, 20, 9.2, bottom=4.6, name="Top")
+    m.lip(8, 9.2)
+    m.flag(13, 9.2)
+    # Off the way: a star out from the lower face.
+    m.hold(1.6, 4.4, name="Side1")
+    m.collect(0.6, 5.6)
+    return m
+
+
+def level04():
+    """Monkey Bars: across water on a row of bars, then up to the flag."""
+    m = Level("level04", -8, 24, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 14, name="WallLeft")
+    m.water(0, 12, -0.4)
+    m.earth(12, 24, 4.0, name="FarCliff")
+    for i, (x, y) in enumerate([(-1.2, 1.8), (-0.6, 3.4)]):
+        m.hold(x, y, name="Up%d" % (i + 1))
+    for i, x in enumerate([1.0, 3.0, 5.0, 7.0, 9.0, 11.0]):
+        m.hold(x, 4.6, name="Bar%d" % (i + 1))
+    for i, (x, y) in enumerate([(12.6, 6.0), (13.2, 7.4)]):
+        m.hold(x, y, name="Top%d" % (i + 1))
+    m.earth(14, 24, 8.5, bottom=4, name="Summit")
+    m.lip(14, 8.5)
+    m.flag(18, 8.5)
+    # Off the way: a star down over the water, below the bars.
+    m.collect(6.0, 2.4)
+    return m
+
+
+def level05():
+    """Rope Swing: a rope over a chasm carries the climber to the far side."""
+    m = Level("level05", -8, 26, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 14, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Step")
+    for i, (x, y) in enumerate([(1.4, 1.5), (0.8, 2.9)]):
+        m.hold(x, y, name="Up%d" % (i + 1))
+    m.lip(2, 4.0, name="StepLip")
+    m.overhang(9, 9.6, 12, 0.6, name="Beam")
+    m.rope(7.5, 9.3, links=8, name="Rope1")
+    m.rope(12.5, 9.3, links=8, name="Rope2")
+    m.water(5, 15, -0.4)
+    m.earth(15, 26, 5.5, name="FarCliff")
+    for i, (x, y) in enumerate([(15.6, 6.9), (16.2, 8.2)]):
+        m.hold(x, y, name="Top%d" % (i + 1))
+    m.earth(17, 26, 8.6, bottom=5.5, name="Summit")
+    m.lip(17, 8.6)
+    m.flag(21, 8.6)
+    # Off the way: a star low over the water, for a deep swing.
+    m.collect(10, 2.0)
+    return m
+
+
+def level06():
+    """Sharp Edges: a diagonal of holds over spikes, past a saw blade; only the body is hurt."""
+    m = Level("level06", -8, 20, (-4, 1.5))
+    m.earth(-8, 20, 0)
+    m.wall(-9, -8, 0, 14, name="WallLeft")
+    m.spikes(-0.2, 7.5, 0)
+    for i, (x, y) in enumerate([(-1.0, 1.5), (0.6, 2.8), (2.2, 4.1), (3.8, 5.4), (5.4, 6.7), (6.8, 7.9)]):
+        m.hold(x, y, name="Hold%d" % (i + 1))
+    m.saw(1.2, 5.9, name="Saw")
+    m.earth(7.5, 20, 8.6, bottom=0, name="Top")
+    m.lip(7.5, 8.6)
+    m.flag(14, 8.6)
+    # Off the way: a star low over the spikes.
+    m.collect(5.4, 3.0)
+    return m
+
+
+def level07():
+    """On the Move: holds that ride up and across, and holds that crumble."""
+    m = Level("level07", -8, 24, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 14, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Lift")
+    m.crumble(3.4, 7.4, name="Crumble1")
+    m.crumble(5.2, 7.8, name="Crumble2")
+    m.moving(6.8, 8.0, (5, 0, 0), duration=3.0, name="Ferry")
+    m.water(2, 14, -1.0)
+    m.earth(14, 24, 8.2, bottom=-6, name="FarCliff")
+    m.flag(19, 8.2)
+    # Off the way: a star low over the water.
+    m.collect(9.0, 3.0)
+    return m
+
+
+def level08():
+    """The Summit: a face, a traverse over a spike pit, and a last wall to the top."""
+    m = Level("level08", -8, 30, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    for i, (x, y) in enumerate([(2.5, 1.5), (1.9, 2.9), (2.5, 4.3)]):
+        m.hold(x, y, name="Face%d" % (i + 1))
+    m.earth(3, 8, 4.5, name="FirstTop")
+    m.lip(3, 4.5, name="FirstLip")
+    m.earth(8, 16, 1.0, name="Pit")
+    m.spikes(8, 16, 1.0, name="PitSpikes")
+    for i, (x, y) in enumerate([(7.4, 6.0), (9.0, 5.8), (10.6, 5.8), (12.2, 5.8), (13.8, 5.8)]):
+        m.hold(x, y, name="Traverse%d" % (i + 1))
+    m.earth(16, 30, 4.5, name="Ledge")
+    m.lip(16, 4.5, name="LedgeLip")
+    for i, (x, y) in enumerate([(20.5, 5.9), (19.9, 7.3), (20.5, 8.7)]):
+        m.hold(x, y, name="Wall%d" % (i + 1))
+    m.earth(21, 30, 9.5, bottom=4.5, name="Summit")
+    m.lip(21, 9.5, name="SummitLip")
+    m.flag(25, 9.5)
+    # Off the way: a star up over the pit.
+    m.hold(11.5, 8.1, name="OverPit")
+    m.collect(11.5, 7.2)
+    return m
+
+
+LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
+          4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
+          7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40)}
+
+
+def scene(index, title, time_max):
+    objects = [{"template": "templates/level/camera.json"},
+               {"template": "templates/level/hud.json",
+                "set": {"GameManager:GameManagerCtr": {"timeMax": time_max}}},
+               {"template": "templates/level/title.json",
+                "set": {"Banner/Number:Text": {"text": "Guide" if index == 1 else "Level %d" % index},
+                        "Banner/Name:Text": {"text": title}}}]
+    if index == 1:  # the guide level opens with the guide video
+        objects.append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
+    return {"maps": ["maps/level%02d.json" % index], "objects": objects}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("levels", nargs="*", type=int, help="build indices to draft (default: every level above)")
+    parser.add_argument("--out", help="another content folder to write the drafts into (always written)")
+    args = parser.parse_args()
+    root = args.out or gen_levels.ROOT
+    gen_levels.ROOT = root
+    build_path = os.path.join(root, "build.json")
+    with open(build_path) as f:
+        build = json.load(f)
+    for index in args.levels or sorted(LEVELS):
+        if index not in LEVELS:
+            print("level %d: no draft here; draw it in Tiled" % index)
+            continue
+        make, title, time_max = LEVELS[index]
+        map_path = "maps/level%02d.json" % index
+        scene_path = "scenes/level%02d.json" % index
+        if not args.out and os.path.exists(os.path.join(root, map_path)):
+            print("level %d: %s exists, left alone" % (index, map_path))
+        else:
+            gen_levels.write(map_path, make().tiled())
+            print("level %d: drafted %s" % (index, map_path))
+        if args.out or not os.path.exists(os.path.join(root, scene_path)):
+            gen_levels.write(scene_path, scene(index, title, time_max))
+        build["scenes"][index] = scene_path
+    gen_levels.write("build.json", build)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
