@@ -473,7 +473,17 @@ std::string Blackboard::serialize() const {
     return out;
 }
 
-nlohmann::json Blackboard::toJson() const { return json::parse(serialize()); }
+// Built value by value rather than by reading serialize() back: a name or a
+// text that is not valid UTF-8 (a save edited by hand) goes through as its
+// bytes, as valueToJson passes it, instead of failing the whole board.
+nlohmann::json Blackboard::toJson() const {
+    json vars = json::array();
+    for (const auto& v : vars_) {
+        json type = v.type.detail.empty() ? json(std::string(valueTypeName(v.type.kind))) : json(v.type.name());
+        vars.push_back({{"name", v.name}, {"type", std::move(type)}, {"value", valueToJson(v.value)}});
+    }
+    return {{"variables", std::move(vars)}};
+}
 
 namespace {
 

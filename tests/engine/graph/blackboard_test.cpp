@@ -73,6 +73,17 @@ TEST(Blackboard, SavedTextGivesBackEveryVariableWithTypeAndValue) {
         EXPECT_TRUE(a.value == b.value) << a.name << ": " << a.value.toText() << " vs " << b.value.toText();
     }
     EXPECT_EQ(loaded.serialize(), text);
+    EXPECT_EQ(loaded.toJson(), json::parse(text));
+
+    // Bytes that are not UTF-8 in a name or a text (a save edited by hand)
+    // go through as they are, also into JSON.
+    const std::string odd = "{\"variables\":[{\"name\":\"N\xff\",\"type\":\"string\",\"value\":\"\xfe\"}]}";
+    Blackboard bytes;
+    ASSERT_TRUE(bytes.deserialize(odd));
+    EXPECT_EQ(bytes.serialize(), odd);
+    json j = bytes.toJson();
+    EXPECT_EQ(j["variables"][0]["name"], "N\xff");
+    EXPECT_EQ(j["variables"][0]["value"], "\xfe");
 
     // NaN never equals itself, so it is checked apart.
     Blackboard nan;
