@@ -3,15 +3,20 @@
 # make bench - build and run the benchmarks, results in build/bench.json
 # make bench-check - every figure of build/bench.json against bench/goals.json
 # make soak - the save file under 1,000 kills mid-save (SOAK_KILLS=N for more or fewer)
+# make fuzz  - build the fuzz harnesses with clang and run each for FUZZ_TIME
+#              seconds (default 60); FUZZERS picks harnesses (docs/content.md)
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+FUZZ_TIME ?= 60
+FUZZERS ?= scene template tiled graph signal blackboard sprite scenario
 CMAKE_FLAGS ?=
 BENCH_REPS ?= 5
 BENCH_FILTER ?= .
 
-.PHONY: deps configure build play test test-plain test-asan bench bench-check soak clean
+.PHONY: deps configure build play test test-plain test-asan bench bench-check soak fuzz clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -54,5 +59,12 @@ SOAK_KILLS ?= 1000
 soak: build
 	./$(BUILD)/tools/savesoak/save_soak --kills $(SOAK_KILLS)
 
+# Not part of make test: a build folder of its own, built with clang.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DCLAMBER_FUZZ=ON -DCLAMBER_BENCH=OFF $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZERS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

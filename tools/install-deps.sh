@@ -5,7 +5,8 @@ PKGS="build-essential cmake pkg-config git
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
 libbox2d-dev nlohmann-json3-dev libsqlite3-dev sqlite3
 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev fonts-dejavu-core xvfb xauth"
+libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev fonts-dejavu-core xvfb xauth
+clang-14 libclang-rt-14-dev"
 
 missing=""
 for p in $PKGS; do

@@ -90,7 +90,8 @@ nlohmann::json dumpObject(Object& o, const std::vector<const ComponentType*>& ch
         nlohmann::json fields = nlohmann::json::object();
         for (auto& c : o.components()) {
             if (!c->alive()) continue;
-            const ComponentType* t = Registry::instance().find(std::type_index(typeid(*c)));
+            const Component& comp = *c;
+            const ComponentType* t = Registry::instance().find(std::type_index(typeid(comp)));
             if (!t) continue;
             for (const ComponentType* want : chosen)
                 if (t->isA(want)) {

@@ -115,8 +115,13 @@ std::string NodeOptions::text(std::string_view key, std::string fallback) const 
 int NodeOptions::integer(std::string_view key, int fallback) const {
     if (!has(key)) return fallback;
     const json& v = j_.at(std::string(key));
-    if (!v.is_number_integer()) throw FieldError("option '" + std::string(key) + "' must be a whole number");
-    return v.get<int>();
+    int out = 0;
+    try {
+        readInt(v, out);
+    } catch (const FieldError& e) {
+        throw FieldError("option '" + std::string(key) + "': " + e.what());
+    }
+    return out;
 }
 
 // --- nodes ---

@@ -119,6 +119,8 @@ ShapeDef readShape(const json& d, const std::string& file) {
         s.hasFill = true;
         if (f.is_object()) {
             checkKeys(f, file, {"gradient", "from", "to"});
+            if (f.contains("gradient") && !f["gradient"].is_string())
+                fail(file, "fill.gradient", "expected vertical, horizontal or radial");
             std::string g = f.value("gradient", std::string());
             if (g == "vertical") s.gradient = Gradient::Vertical;
             else if (g == "horizontal") s.gradient = Gradient::Horizontal;

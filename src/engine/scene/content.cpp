@@ -357,8 +357,10 @@ void FieldCodec<Ref<Object>>::read(const json& j, Ref<Object>& v, LoadContext& c
 }
 
 Component* findComponentOf(Object& o, std::type_index type) {
-    for (auto& c : o.components())
-        if (std::type_index(typeid(*c)) == type) return c.get();
+    for (auto& c : o.components()) {
+        const Component& comp = *c;
+        if (std::type_index(typeid(comp)) == type) return c.get();
+    }
     return nullptr;
 }
 

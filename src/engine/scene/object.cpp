@@ -239,7 +239,8 @@ Component* Object::componentByTypeName(std::string_view type) const {
     if (!want) return nullptr;
     for (auto& c : components_) {
         if (c->destroying_) continue;
-        auto t = Registry::instance().find(std::type_index(typeid(*c)));
+        const Component& comp = *c;
+        auto t = Registry::instance().find(std::type_index(typeid(comp)));
         if (t && t->isA(want)) return c.get();
     }
     return nullptr;

@@ -237,6 +237,7 @@ TEST_F(GraphTest, LoadErrorsNameTheGraphTheNodeAndThePort) {
          "node 'z'", "connections[0]"},
         {R"({"nodes": [{"id": "p", "type": "ProbeNode"}, {"id": "p", "type": "ProbeNode"}]})", "node 'p'", "id"},
         {R"({"nodes": [{"id": "p", "type": "ProbeNode", "options": {"x": 1}}]})", "node 'p'", "options"},
+        {R"({"nodes": [{"id": "q", "type": "Sequence", "options": {"count": 4294967298}}]})", "node 'q'", "options"},
         {R"({"nodes": [{"id": "s", "type": "OnSignalReceived"}]})", "node 's'", "options"},
         {R"({"nodes": [{"id": "s", "type": "OnSignalReceived", "options": {"channel": "signals/none.json"}}]})",
          "node 's'", "options"},

@@ -87,6 +87,8 @@ TEST(ShapeSprite, BadDescriptionsNameTheField) {
         {{{"shape", "box"}, {"size", {8, 8}}, {"fill", {1, 0, 0, 2}}}, "fill"},
         {{{"shape", "box"}, {"size", {8, 8}}, {"fill", {{"gradient", "diagonal"}, {"from", "#000000"}, {"to", "#ffffff"}}}},
          "fill.gradient"},
+        {{{"shape", "box"}, {"size", {8, 8}}, {"fill", {{"gradient", 3}, {"from", "#000000"}, {"to", "#ffffff"}}}},
+         "fill.gradient"},
         {{{"shape", "box"}, {"size", {8, 8}}, {"fill", {{"gradient", "radial"}, {"from", "#000000"}}}}, "fill.to"},
         {{{"shape", "box"}, {"size", {8, 8}}, {"outline", {{"width", 2}}}}, "outline.color"},
         {{{"shape", "polygon"}, {"size", {8, 8}}, {"points", {{0, 0}, {1, 1}}}}, "points"},
