@@ -8,7 +8,8 @@
                                            coins
   resources/GlobalInitialize/LoadIngCanvas.json
                                            the persistent loading canvas with
-                                           the start picture and the audio manager
+                                           the start picture, the settings panel
+                                           and the audio manager
   scenes/start.json                        the start screen scene (build index 0)
   sprites/ui/*.json                        the drawn UI shapes
   anim/*.json                              animator clips and controllers
@@ -90,6 +91,15 @@ def star_points(size, pad, inner=0.48):
         a = math.pi / 2 + i * math.pi / 5
         k = r if i % 2 == 0 else r * inner
         pts.append((c + k * math.cos(a), c + k * math.sin(a)))
+    return pts
+
+
+def gear_points(size, teeth):
+    c, pts = size / 2.0, []
+    for k in range(teeth * 4):
+        a = 2 * math.pi * k / (teeth * 4)
+        r = size * (0.48 if (k // 2) % 2 == 0 else 0.36)
+        pts.append((c + r * math.cos(a), c + r * math.sin(a)))
     return pts
 
 
@@ -196,6 +206,15 @@ def make_sprites():
     s["spin_dot"] = sprite("spinner_dot", circle(30, 30, "#ffffff"))
     s["notice"] = sprite("notice", rbox(120, 120, 36, grad("vertical", "#5c1a0ef0", "#8d2a10f0"),
                                         outline("#ffcc80", 5), border=[40, 40, 40, 40]))
+    # Settings
+    s["set_panel"] = sprite("settings_panel", rbox(1400, 960, 60, grad("vertical", "#ffe2b3", "#fffaf0"),
+                                                   outline("#8d5524", 9)))
+    s["set_row"] = sprite("settings_row", rbox(1280, 92, 28, grad("vertical", "#f3d2a0", "#fbe6c4"),
+                                               outline("#c49a6c", 4)))
+    s["chip"] = sprite("settings_chip", rbox(200, 84, 30, grad("vertical", "#1f5a8c", "#4f9be0"),
+                                             outline("#0b1f3a", 5)))
+    s["gear"] = sprite("gear", poly(96, 96, gear_points(96, 8), grad("radial", "#ffffff", "#cfd8dc"),
+                                    outline("#0b1f3a", 5)))
     # Coins
     s["coin"] = sprite("coin", circle(96, 96, grad("radial", "#fff9c4", "#f9a825"), outline("#8d5a00", 6)))
     s["coin_face"] = sprite("coin_face", circle(64, 64, None, outline("#d99400", 4)))
@@ -618,6 +637,11 @@ def start_picture():
                          {"type": "Animator", "controller": ANIM["pulse"], "unscaledTime": True}], [
             node("Label", [rt((340, 100), (-30, 0)), text("PLAY", 76, line="#143d16", width=6)]),
             node("Glyph", [rt((52, 60), (150, 0)), image(SPR["tri"])])]),
+        node("SettingsBtn", [rt((124, 124), (-36, -36), anchor=(1, 1), pivot=(1, 1)),
+                             image(SPR["round_btn"], raycast=True),
+                             {"type": "Button", "onClick": call(SET, "SettingsPanel", "Open")}], [
+            node("Gear", [rt((84, 84)), image(SPR["gear"])]),
+            node("Hub", [rt((30, 30)), image(SPR["pin"])])]),
     ]
     return node("OpenImg", [stretch(), image(SPR["sky"], raycast=True)], kids)
 
@@ -644,6 +668,85 @@ def save_notice():
                                            "label": LOAD + "/SaveNotice/Panel/Label"}], [panel])
 
 
+SET = LOAD + "/Settings"
+SETP = SET + "/Panel/Frame"
+
+
+def settings_panel():
+    # Over every scene and the start picture, under the fade mask: the start
+    # screen, the menu and the pause panel open this one.
+    brown = "#6d3b12"
+
+    def chip(name, y, x, op, size=(200, 84), label="On"):
+        return node(name, [rt(size, (x, y)), image(SPR["chip"], raycast=True),
+                           {"type": "Button", "onClick": call(SET, "SettingsPanel", op)}], [
+            node("Label", [stretch(6), text(label, 38, line="#0b1f3a", width=3)])])
+
+    def caption(name, s, y, x=-600, width=380):
+        return node(name, [rt((width, 70), (x, y), pivot=(0, 0.5)),
+                           text(s, 42, color=brown, line=None, align="MiddleLeft")])
+
+    rows = []
+
+    def row(y):
+        rows.append(y)
+        return node("Row%d" % len(rows), [rt((1280, 92), (0, y)), image(SPR["set_row"])])
+
+    def slider(name, y, op):
+        path = SETP + "/" + name
+        return node(name, [rt((560, 56), (330, y)), image(color="#ffffff00", raycast=True),
+                           {"type": "Slider", "fillRect": path + "/FillArea/Fill",
+                            "handleRect": path + "/HandleArea/Handle", "value": 1,
+                            "onValueChanged": call(SET, "SettingsPanel", op)}], [
+            node("Back", [stretch(), image(SPR["bar_back"])]),
+            node("FillArea", [stretch(10)], [node("Fill", [stretch(), image(SPR["bar_fill"], sliced=True)])]),
+            node("HandleArea", [stretch()], [node("Handle", [rt((72, 72)), image(SPR["joy_knob"])])]),
+        ])
+
+    keys = []
+    names = ["Up", "Left", "Down", "Right", "Grab", "Release"]
+    for i, n in enumerate(names):
+        x = -410 + i * 150
+        keys.append(node("Key" + n, [rt((130, 84), (x, -290)), image(SPR["chip"], raycast=True),
+                                     {"type": "Button", "onClick": call(SET, "SettingsPanel", "Rebind" + n)}], [
+            node("Caption", [rt((170, 50), (0, 70)), text(n, 32, color=brown, line=None)]),
+            node("Label", [stretch(6), text("W", 38, line="#0b1f3a", width=3)])]))
+    kids = [
+        node("Title", [rt((640, 132), (0, 480)), image(SPR["ribbon"])], [
+            node("Text", [stretch(), text("Settings", 66, line="#6d2400", width=5)])]),
+        row(360), caption("MusicCaption", "Music", 360), chip("MusicToggle", 360, -150, "ToggleMusic"),
+        slider("MusicSlider", 360, "MusicVolumeChanged"),
+        row(255), caption("SoundCaption", "Sound", 255), chip("SoundToggle", 255, -150, "ToggleSound"),
+        slider("SoundSlider", 255, "SoundVolumeChanged"),
+        row(150), caption("ControlCaption", "Controls", 150),
+        chip("ControlType", 150, 130, "NextControlType", size=(500, 84), label="Hold to grab"),
+        node("ControlNote", [rt((1240, 56), (0, 80)),
+                             text("", 32, color=brown, line=None)]),
+        row(-5), caption("ToggleGrabCaption", "Toggle grab", -5),
+        chip("ToggleGrab", -5, -150, "ToggleGrabMode", label="Off"),
+        caption("LeftHandedCaption", "Left-handed", -5, x=60),
+        chip("LeftHanded", -5, 520, "ToggleLeftHanded", label="Off"),
+        row(-110), caption("FullscreenCaption", "Fullscreen", -110),
+        chip("Fullscreen", -110, -150, "ToggleFullscreen", label="Off"),
+        caption("KeysCaption", "Keys", -290, width=160),
+    ] + keys + [
+        chip("ResetKeys", -290, 530, "ResetKeys", size=(180, 84), label="Reset"),
+        button("DoneBtn", SPR["btn_green"], "Done", "#143d16", (0, -405), size=(320, 110)),
+    ]
+    kids[-1]["components"][-1]["onClick"] = call(SET, "SettingsPanel", "Close")
+    panel = node("Panel", [stretch(), image(color="#061026c0", raycast=True)], [
+        node("Frame", [rt((1400, 960), (0, -40)), image(SPR["set_panel"])], kids)], active=False)
+    label = lambda n: SETP + "/" + n + "/Label"
+    return node("Settings", [stretch(), {
+        "type": "SettingsPanel", "panel": SET + "/Panel",
+        "musicLabel": label("MusicToggle"), "soundLabel": label("SoundToggle"),
+        "musicSlider": SETP + "/MusicSlider", "soundSlider": SETP + "/SoundSlider",
+        "controlLabel": label("ControlType"), "controlNote": SETP + "/ControlNote",
+        "toggleGrabLabel": label("ToggleGrab"), "leftHandedLabel": label("LeftHanded"),
+        "fullscreenLabel": label("Fullscreen"),
+        "keyLabels": [label("Key" + n) for n in names]}], [panel])
+
+
 def make_loading_canvas():
     mask = node("Mask", [stretch(), image(SPR["mask"], enabled=False)])
     loading = node("Loading", [rt((520, 150), (-60, 60), anchor=(1, 0), pivot=(1, 0))], [
@@ -663,7 +766,7 @@ def make_loading_canvas():
          "referenceResolution": [1920, 1080]},
         {"type": "FullScreenMask", "openImg": LOAD + "/OpenImg", "image": LOAD + "/Mask",
          "loadingItem": LOAD + "/Loading"}],
-        [start_picture(), mask, loading, audio, save_notice()],
+        [start_picture(), settings_panel(), mask, loading, audio, save_notice()],
         comment="Created once at start-up and kept for the whole run, drawn over everything. "
                 "The play button lives on the start picture, not in the start scene: scene objects "
                 "cannot name this persistent canvas, and the button must go when the picture goes."))

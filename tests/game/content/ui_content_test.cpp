@@ -21,6 +21,7 @@
 #include "game/core/settings.h"
 #include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
+#include "game/menu/settings_panel.h"
 #include "game/play/game_manager.h"
 #include "engine/services/platform.h"
 #include "game/play/body.h"
@@ -279,6 +280,84 @@ TEST_F(UiContentTest, TheLeftHandedLayoutSwapsTheHalves) {
     grab->LeftHanded(false);
     EXPECT_NEAR(centreOf(stick->outter->object()).x, 330, 1);
     EXPECT_EQ(hitAt({300, 300}), "LevelUI/Canvas/LeftScreen");
+}
+
+// The settings panel of the start screen, played with the pointer and the
+// keyboard: each change shows, applies and is stored at once.
+TEST_F(UiContentTest, TheSettingsPanelChangesAppliesAndStoresEachSetting) {
+    run(2.0 / 60);
+    SettingsPanel* panel = SettingsPanel::S();
+    ASSERT_TRUE(panel && panel->panel);
+    const std::string frame = "LoadIngCanvas/Settings/Panel/Frame/";
+    auto press = [&](const std::string& name) { tap(0, centreOf(at(frame + name))); };
+    auto label = [&](const std::string& name) {
+        Text* t = at(frame + name + "/Label").getComponent<Text>();
+        return t ? t->text() : "";
+    };
+    EXPECT_FALSE(panel->isOpen());
+    tap(0, centreOf(at("LoadIngCanvas/OpenImg/SettingsBtn")));
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_EQ(hitAt({40, 40}), "LoadIngCanvas/Settings/Panel");  // nothing behind it takes a press
+
+    press("MusicToggle");
+    EXPECT_EQ(label("MusicToggle"), "Off");
+    EXPECT_FALSE(GameDataManager::S()->blackboard->get<bool>("MusicToggle"));
+    EXPECT_TRUE(AudioManager::Instance()->MusicMute());
+    EXPECT_EQ(prefs().getInt("Music", -1), 1);
+
+    panel->musicSlider->setValue(0.4f);
+    EXPECT_FLOAT_EQ(AudioManager::Instance()->MusicLevel(), 0.4f);
+    EXPECT_EQ(prefs().getInt("Settings.MusicVolume", -1), 40);
+
+    press("ControlType");
+    EXPECT_EQ(settings().controlType, ControlType::SingleType);
+    EXPECT_EQ(label("ControlType"), "Steer to grab");
+    EXPECT_EQ(at(frame + "ControlNote").getComponent<Text>()->text(), SettingsPanel::explain(ControlType::SingleType));
+    press("ToggleGrab");
+    press("LeftHanded");
+    EXPECT_TRUE(settings().toggleGrab && settings().leftHanded);
+    EXPECT_EQ(label("LeftHanded"), "On");
+    EXPECT_EQ(prefs().getInt("Settings.LeftHanded", -1), 1);
+
+    // A key's button waits for the next key; Escape cancels a wait, then closes.
+    press("KeyGrab");
+    EXPECT_EQ(label("KeyGrab"), "...");
+    input().keyDown(Key::Space);
+    run(1.0 / 60);
+    input().keyUp(Key::Space);
+    EXPECT_EQ(settings().key(Action::Grab), Key::Space);
+    EXPECT_EQ(label("KeyGrab"), "Space");
+    EXPECT_EQ(prefs().getString("Settings.Key.Grab"), "Space");
+    press("KeyUp");
+    input().keyDown(Key::Escape);
+    run(1.0 / 60);
+    input().keyUp(Key::Escape);
+    run(1.0 / 60);
+    EXPECT_EQ(settings().key(Action::Up), Key::W);
+    EXPECT_TRUE(panel->isOpen());
+    press("ResetKeys");
+    EXPECT_EQ(settings().keys, Settings::kDefaultKeys);
+    input().keyDown(Key::Escape);
+    run(1.0 / 60);
+    input().keyUp(Key::Escape);
+    EXPECT_FALSE(panel->isOpen());
+
+    // Every label of the panel fits its box, on a small and a large screen.
+    for (Vec2 screen : {Vec2{1280, 720}, Vec2{2560, 1440}}) {
+        input().setScreenSize(screen);
+        panel->Open();
+        run(1.0 / 60);
+        std::vector<Text*> texts;
+        panel->panel->getComponentsInChildren<Text>(texts);
+        ASSERT_FALSE(texts.empty());
+        for (Text* t : texts) {
+            const Vec2 room = t->object().getComponent<RectTransform>()->size();
+            EXPECT_LE(t->preferredSize().x, room.x) << t->object().path() << " at " << screen.x;
+            EXPECT_LE(t->preferredSize().y, room.y) << t->object().path() << " at " << screen.x;
+        }
+        panel->Close();
+    }
+    input().setScreenSize({1920, 1080});
 }
 
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
