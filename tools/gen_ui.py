@@ -792,6 +792,8 @@ def make_start_scene():
                         node("Flag", [{"type": "SpriteRenderer", "sprite": "sprites/flag.json", "sortingOrder": 1}],
                              position=[0.06, 2.2, 0])]),
             ]),
+            # Left idle, the start screen lets the climbing bot show level 2.
+            node("WatchHow", [{"type": "WatchHowCtr", "idleSeconds": 20, "scene": 2}]),
         ]})
 
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <utility>
 
 #include "engine/app/scenario.h"
 #include "engine/audio/audio.h"
@@ -282,6 +283,20 @@ uint64_t runSeed() { return runSeedSlot(); }
 
 void setAppDriver(AppDriverFactory make) { driverFactory() = std::move(make); }
 
+static AppDriverFactory& pendingDriver() {
+    static AppDriverFactory f;
+    return f;
+}
+
+void startAppDriver(AppDriverFactory make) { pendingDriver() = std::move(make); }
+
+static bool& headlessRun() {
+    static bool h = false;
+    return h;
+}
+
+bool appHeadless() { return headlessRun(); }
+
 void addDumpSection(std::string key, std::function<nlohmann::json(World&)> make) {
     dumpSections().emplace_back(std::move(key), std::move(make));
 }
@@ -307,6 +322,8 @@ nlohmann::json dumpState(World& world, const std::vector<std::string>& fieldsOf)
 int runApp(const AppOptions& opt) {
     if (!opt.dataDir.empty()) setDataDir(opt.dataDir);
     else setDataDir(dataDir());
+    headlessRun() = opt.headless;
+    pendingDriver() = nullptr;
 
     Scenario scenario;
     if (!opt.scenario.empty()) {
@@ -384,11 +401,14 @@ int runApp(const AppOptions& opt) {
             if (driver) code = driver->framesRanOut(world);
             break;
         }
-        if (driver)
+        if (AppDriverFactory make = std::exchange(pendingDriver(), nullptr)) driver = make(world, opt);
+        if (driver) {
             if (std::optional<int> end = driver->beforeFrame(world, frame)) {
                 code = *end;
                 break;
             }
+            if (driver->finished()) driver.reset();
+        }
         if (!backend->pumpEvents(world)) break;
         world.frame(dt);
         dt = backend->present(world);

@@ -107,9 +107,17 @@ public:
     virtual std::optional<int> beforeFrame(World& world, long long frame) = 0;
     // The run stopped because --frames ran out; the run's exit code.
     virtual int framesRanOut(World& world) { (void)world; return 0; }
+    // True once it has played its part without ending the run (a demo):
+    // the loop drops it and the game goes on.
+    virtual bool finished() const { return false; }
 };
 using AppDriverFactory = std::function<std::unique_ptr<AppDriver>(World& world, const AppOptions& options)>;
 void setAppDriver(AppDriverFactory make);  // empty: none
+// Starts a driver from inside the game (the "watch how" demo): it is made
+// before the next frame and replaces the one running, if any.
+void startAppDriver(AppDriverFactory make);
+// Whether this run has no window (--headless).
+bool appHeadless();
 
 // Extra keys of an automation dump ("data", "prefs"), added by facilities.
 void addDumpSection(std::string key, std::function<nlohmann::json(World&)> make);

@@ -16,9 +16,13 @@
 #include "engine/input/input.h"
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
+#include "engine/ui/ui.h"
 #include "game/play/body.h"
 #include "game/play/bot/route.h"
 #include "game/play/game_manager.h"
+#include "game/audio/audio_manager.h"
+#include "game/core/game_data_manager.h"
+#include "game/menu/full_screen_mask.h"
 #include "game/play/level_objects.h"
 
 namespace clamber {
@@ -33,6 +37,7 @@ constexpr float kProgress = 0.25f;   // less than this is no progress
 constexpr float kVisitCost = 0.3f;   // per earlier decision made near the same place
 constexpr float kVisitCell = 0.5f;
 constexpr int kAfterWin = 90;        // the result panel saves the record 1.2 s after the report
+constexpr int kDemoAfterWin = 50;    // a demo leaves before that
 constexpr float kDeath = 1e6f;
 constexpr float kWin = -1e6f;
 constexpr int kNone = 8;             // no steering
@@ -86,11 +91,20 @@ public:
     }
 
     std::optional<int> beforeFrame(World& world, long long frame) override {
+        if (done_) return std::nullopt;
+        if (!started_) {
+            started_ = true;
+            bestFrame_ = frame;
+        }
         frame_ = frame;
+        if (opt_.demo) {
+            if (playerTookOver()) return endDemo();
+            labelDemo(world);
+        }
         watchSignals();
         if (won_) {
             press({kNone, held_[0]});
-            if (frame - wonFrame_ >= kAfterWin) return finish(true);
+            if (frame - wonFrame_ >= (opt_.demo ? kDemoAfterWin : kAfterWin)) return finish(true);
             return std::nullopt;
         }
         if (livesLost_ >= 3) return finish(false);
@@ -120,9 +134,43 @@ public:
         return std::nullopt;
     }
 
-    int framesRanOut(World&) override { return *finish(false); }
+    int framesRanOut(World&) override {
+        std::optional<int> code = finish(false);
+        return code ? *code : 0;
+    }
+
+    bool finished() const override { return done_; }
 
 private:
+    // --- the demo ---
+
+    // A touch, a click or a key that the bot does not use.
+    bool playerTookOver() const {
+        if (input().anyPointerDown()) return true;
+        for (Key k : {Key::Escape, Key::Space, Key::Enter})
+            if (input().getKeyDown(k)) return true;
+        return false;
+    }
+
+    // The level's title says what this is.
+    void labelDemo(World& world) {
+        if (labelled_) return;
+        if (Object* o = world.findByPath("LevelTitle/Banner/Number"))
+            if (Text* t = o->getComponent<Text>()) {
+                t->setText("Watch how");
+                labelled_ = true;
+            }
+    }
+
+    std::optional<int> endDemo() {
+        for (size_t i = 0; i < kKeys.size(); ++i)
+            if (held_[i]) input().keyUp(kKeys[i]);
+        held_ = {};
+        done_ = true;
+        world_.loadScene(0);
+        return std::nullopt;
+    }
+
     // --- what the screen shows ---
 
     void watchSignals() {
@@ -279,6 +327,7 @@ private:
     // --- the end of the run ---
 
     std::optional<int> finish(bool won) {
+        if (opt_.demo) return endDemo();
         logInfo("autoplay: " + std::string(won ? "won" : "not won") + " after " + std::to_string(frame_) +
                 " frames, " + std::to_string(decisions_) + " decisions of " + std::to_string(moves_.size()) +
                 " tries each");
@@ -320,6 +369,9 @@ private:
     long long bestFrame_ = 0;
     bool written_ = false;
     int decisions_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+    bool labelled_ = false;
 };
 
 const bool botOptionsRegistered = [] {
@@ -346,6 +398,62 @@ const bool botOptionsRegistered = [] {
 
 std::unique_ptr<AppDriver> makeClimbBot(World& world, const BotOptions& options) {
     return std::make_unique<ClimbBot>(world, options);
+}
+
+namespace {
+
+// What a level changes in the save as it starts (the menu's selection),
+// kept while a demo plays and put back after it.
+const char* const kDemoKeeps[] = {"CurSelectLevel", "ScrollIndex"};
+std::vector<Value>& keptByDemo() {
+    static std::vector<Value> v;
+    return v;
+}
+
+Blackboard* saveBoard() {
+    GameDataManager* data = GameDataManager::S();
+    return data ? data->blackboard.get() : nullptr;
+}
+
+}  // namespace
+
+void WatchHowCtr::onStart() {
+    // Back from a demo: the start picture, its music and the save as it was.
+    FullScreenMask* mask = FullScreenMask::S();
+    if (mask && mask->openImg && !mask->openImg->object().activeSelf()) {
+        mask->openImg->object().setActive(true);
+        if (AudioManager* audio = AudioManager::Instance()) audio->PlayMusic(audio->openBGM);
+    }
+    std::vector<Value>& kept = keptByDemo();
+    if (Blackboard* bb = saveBoard(); bb && kept.size() == std::size(kDemoKeeps)) {
+        for (size_t i = 0; i < kept.size(); ++i) bb->set(kDemoKeeps[i], kept[i]);
+        if (GameDataManager* data = GameDataManager::S()) data->SavePlayerData();
+    }
+    kept.clear();
+}
+
+void WatchHowCtr::onUpdate() {
+    if (appHeadless()) return;
+    FullScreenMask* mask = FullScreenMask::S();
+    // Only while the start picture waits for the player.
+    if (!mask || !mask->openImg || !mask->openImg->object().activeInHierarchy() || mask->asyncOperation) return;
+    if (input().anyInputThisFrame() || input().anyPointerDown()) idle_ = 0;
+    else idle_ += world().time().unscaledDeltaTime;
+    if (idle_ < idleSeconds) return;
+    idle_ = 0;
+    mask->openImg->object().setActive(false);
+    keptByDemo().clear();
+    if (Blackboard* bb = saveBoard())
+        for (const char* key : kDemoKeeps) keptByDemo().push_back(bb->getValue(key));
+    BotOptions demo;
+    demo.autoplay = true;
+    demo.demo = true;
+    startAppDriver([demo](World& w, const AppOptions&) { return makeClimbBot(w, demo); });
+    world().loadScene(scene);
+}
+
+CLAMBER_COMPONENT(WatchHowCtr, "WatchHowCtr") {
+    type.field("idleSeconds", &WatchHowCtr::idleSeconds).field("scene", &WatchHowCtr::scene);
 }
 
 }  // namespace clamber

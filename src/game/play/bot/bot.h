@@ -32,8 +32,14 @@
 //   --record FILE   writes the bot's inputs as a scenario (docs/automation.md)
 //                   that replays the run and checks the level record
 //
-// In a window the bot plays at the normal pace ("watch how"): each frame is
-// 1/60 s of game time, as in the copies it tries.
+// In a window the bot plays at the normal pace: each frame is 1/60 s of game
+// time, as in the copies it tries.
+//
+// "Watch how": left idle on the start screen, the game lets the bot show a
+// level (WatchHowCtr on the start scene). The demo ends, back on the start
+// screen, when the player touches the screen or presses a key of theirs, or
+// soon after the bot reaches the flag, before the level's result is saved:
+// a demo wins no record.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +47,7 @@
 #include <optional>
 
 #include "engine/app/app.h"
+#include "engine/scene/world.h"
 
 namespace clamber {
 
@@ -48,9 +55,24 @@ struct BotOptions {
     bool autoplay = false;
     bool noGrab = false;
     std::filesystem::path record;  // empty: none
+    bool demo = false;             // "watch how": ends on the start screen, not the run
 };
 
 // Runs the bot in the loaded level; the app calls it before every frame.
 std::unique_ptr<AppDriver> makeClimbBot(World& world, const BotOptions& options);
+
+// On the start screen: after `idleSeconds` without input, in a window, the
+// bot shows level `scene` as a demo.
+class WatchHowCtr : public Component {
+public:
+    float idleSeconds = 20;
+    int scene = 2;
+
+    void onStart() override;
+    void onUpdate() override;
+
+private:
+    float idle_ = 0;
+};
 
 }  // namespace clamber
