@@ -116,6 +116,7 @@ void Transform::setParent(Transform* p, bool keepWorld) {
         localScale_ = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
     }
     touch();
+    if (owner_.registered_) owner_.world().hierarchyChanged();
     owner_.refreshActiveInHierarchy();
 }
 
@@ -135,6 +136,7 @@ void Transform::setSiblingIndex(int i) {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     i = std::clamp(i, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + i, this);
+    if (owner_.registered_) owner_.world().hierarchyChanged();
 }
 
 Transform* Transform::root() {

@@ -1,6 +1,7 @@
 #include "engine/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/input/input.h"
@@ -22,6 +23,9 @@ std::vector<SystemEntry>& systemEntries() {
 }
 
 World* g_current = nullptr;
+// Hierarchy stamps of every world come from one counter, so two worlds
+// never share one.
+std::atomic<uint64_t> g_hierarchyStamps{0};
 
 template <class F>
 void forTree(Object& o, F&& f) {
@@ -43,6 +47,7 @@ float SceneLoad::progress() const {
 }
 
 World::World(std::vector<std::filesystem::path> contentRoots) : assets_(std::move(contentRoots)) {
+    hierarchyChanged();
     previous_ = g_current;
     g_current = this;
     auto entries = systemEntries();
@@ -71,6 +76,8 @@ World::~World() {
 
 World* World::current() { return g_current; }
 
+void World::hierarchyChanged() { hierarchyStamp_ = ++g_hierarchyStamps; }
+
 // --- objects ---
 
 Object* World::createObject(std::string name, Transform* parent) {
@@ -79,6 +86,7 @@ Object* World::createObject(std::string name, Transform* parent) {
     if (parent) p->transform().setParent(parent, false);
     p->registered_ = true;
     objects_.push_back(std::move(o));
+    hierarchyChanged();
     return p;
 }
 
@@ -88,6 +96,7 @@ std::vector<Object*> World::adopt(BuiltObjects built) {
         objects_.push_back(std::move(o));
     }
     for (Object* r : built.roots) registerTree(*r);
+    hierarchyChanged();
     return built.roots;
 }
 
@@ -99,6 +108,7 @@ void World::registerTree(Object& root) {
 }
 
 void World::registerComponent(Component& c) {
+    hierarchyChanged();
     if (!c.listed_) {
         c.listed_ = true;
         updateList_.push_back(&c);
@@ -129,6 +139,7 @@ void World::componentGoesDead(Component& c) {
 }
 
 void World::componentEnabledChanged(Component& c) {
+    hierarchyChanged();
     if (c.enabled_) {
         bringUp(c);
     } else {
@@ -137,6 +148,7 @@ void World::componentEnabledChanged(Component& c) {
 }
 
 void World::objectActiveChanged(Object& o) {
+    hierarchyChanged();
     if (o.activeInHierarchy()) {
         for (size_t i = 0; i < o.components_.size(); ++i) bringUp(*o.components_[i]);
     } else {
@@ -157,12 +169,14 @@ void World::destroy(Object* o) {
         for (auto& c : x.components_) c->destroying_ = true;
     });
     destroyObjects_.push_back(o);
+    hierarchyChanged();
 }
 
 void World::destroy(Component* c) {
     if (!c || c->destroying_ || !c->alive()) return;
     c->destroying_ = true;
     destroyComponents_.push_back(c);
+    hierarchyChanged();
 }
 
 void World::destroyImmediate(Object* o) {
@@ -214,6 +228,7 @@ void World::processDestroyQueue() {
 void World::reapObjects() {
     if (!reapNeeded_) return;
     reapNeeded_ = false;
+    hierarchyChanged();
     auto dead = [](Component* c) { return !*c->alive_; };
     updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), dead), updateList_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead),

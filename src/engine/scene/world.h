@@ -195,6 +195,14 @@ public:
     // Set by runStartupHooks: the start-up hooks ran for this world.
     bool startupHooksRan = false;
 
+    // Changes whenever the hierarchy does: an object appears or is
+    // destroyed, moves to another parent or place among its siblings or
+    // changes its active state, or a component is added, enabled, disabled
+    // or destroyed. Never the same for two worlds, so a list built from one
+    // world's hierarchy holds while the stamp it was built at does.
+    uint64_t hierarchyStamp() const { return hierarchyStamp_; }
+    void hierarchyChanged();
+
     // Called by components and objects.
     void componentEnabledChanged(Component& c);
     void objectActiveChanged(Object& o);
@@ -249,6 +257,7 @@ private:
     std::vector<std::shared_ptr<SceneLoad>> asyncLoads_;
     bool quitRequested_ = false;
     World* previous_ = nullptr;
+    uint64_t hierarchyStamp_ = 0;
 };
 
 }  // namespace clamber

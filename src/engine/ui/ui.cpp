@@ -387,47 +387,93 @@ Rect intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void visit(UiTree& tree, Transform& t, Canvas* canvas, const Camera* cam, int clip) {
+}  // namespace
+
+Rect UiTree::clipOf(const Mask& m) const {
+    Rect r = screenBounds(*m.rect, cameras_[m.canvas]);
+    return m.outer >= 0 ? intersect(r, clips[static_cast<size_t>(m.outer)]) : r;
+}
+
+void UiTree::visit(Transform& t, size_t canvas, int clip) {
     Object& o = t.object();
     if (!o.activeInHierarchy() || !o.alive()) return;
     RectTransform* rt = o.getComponent<RectTransform>();
-    if (rt) rt->sync();
+    if (rt) {
+        rt->sync();
+        rects_.push_back(rt);
+    }
     bool masked = false;
     for (auto& up : o.components()) {
         Component* c = up.get();
         if (!c->alive() || !c->isActiveAndEnabled()) continue;
-        if (auto* d = dynamic_cast<UiDrawable*>(c))
-            tree.elements.push_back({c, d, dynamic_cast<Graphic*>(c), canvas, cam, clip});
-        else if (auto* s = dynamic_cast<Selectable*>(c))
+        if (auto* d = dynamic_cast<UiDrawable*>(c)) {
+            elements.push_back({c, d, dynamic_cast<Graphic*>(c), canvases[canvas], cameras_[canvas], clip});
+        } else if (auto* s = dynamic_cast<Selectable*>(c)) {
             s->applyLook();
-        else if (rt && dynamic_cast<RectMask*>(c))
+            selectables_.push_back(s);
+        } else if (rt && dynamic_cast<RectMask*>(c)) {
             masked = true;
+        }
     }
     int childClip = clip;
     if (masked) {
-        Rect r = screenBounds(*rt, cam);
-        if (clip >= 0) r = intersect(r, tree.clips[static_cast<size_t>(clip)]);
-        tree.clips.push_back(r);
-        childClip = static_cast<int>(tree.clips.size() - 1);
+        masks_.push_back({rt, canvas, clip});
+        clips.push_back(clipOf(masks_.back()));
+        childClip = static_cast<int>(clips.size() - 1);
     }
     // Children are visited by index: a sync never changes the hierarchy.
-    for (size_t i = 0; i < t.childCount(); ++i) visit(tree, *t.child(i), canvas, cam, childClip);
+    for (size_t i = 0; i < t.childCount(); ++i) visit(*t.child(i), canvas, childClip);
 }
-}  // namespace
 
-void UiTree::build(World& world) {
+void UiTree::list(World& world, Vec2 screen) {
     elements.clear();
     clips.clear();
-    Canvas::rootCanvases(world, canvases);
-    Vec2 screen = input().screenSize();
-    for (Canvas* c : canvases) {
+    rects_.clear();
+    rectsEnd_.clear();
+    selectables_.clear();
+    masks_.clear();
+    cameras_.clear();
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i];
         c->fit(screen);
-        visit(*this, c->transform(), c, c->eventCamera(), -1);
+        cameras_.push_back(c->eventCamera());
+        visit(c->transform(), i, -1);
+        rectsEnd_.push_back(rects_.size());
     }
+    listed_ = canvases;
+    // Fitting may have given a canvas its RectTransform: taken after it.
+    stamp_ = world.hierarchyStamp();
+}
+
+void UiTree::refresh(Vec2 screen) {
+    size_t r = 0;
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        canvases[i]->fit(screen);
+        cameras_[i] = canvases[i]->eventCamera();
+        for (; r < rectsEnd_[i]; ++r) rects_[r]->sync();
+    }
+    for (Selectable* s : selectables_) s->applyLook();
+    for (size_t i = 0; i < masks_.size(); ++i) clips[i] = clipOf(masks_[i]);
+    size_t canvas = 0;
+    for (UiElement& e : elements) {
+        while (canvases[canvas] != e.canvas) ++canvas;
+        e.camera = cameras_[canvas];
+    }
+}
+
+void UiTree::build(World& world) {
+    Canvas::rootCanvases(world, canvases);
+    const Vec2 screen = input().screenSize();
+    if (world.hierarchyStamp() == stamp_ && canvases == listed_) refresh(screen);
+    else list(world, screen);
 }
 
 void drawCanvases(RenderDevice& device, World& world) {
-    static UiTree tree;  // the render step runs on the main thread only
+    // The input step's tree, brought up to date; a world without the UI
+    // system (some tests) gets one of its own.
+    static UiTree own;  // the render step runs on the main thread only
+    UiInput* ui = world.system<UiInput>();
+    UiTree& tree = ui ? ui->tree() : own;
     tree.build(world);
     int clip = -1;
     for (const UiElement& e : tree.elements) {

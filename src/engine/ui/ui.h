@@ -67,6 +67,7 @@ namespace clamber {
 class Canvas;
 class Graphic;
 class RectTransform;
+class Selectable;
 struct UiDrawContext;
 
 // A base class's field as a field of T, for registering it on T.
@@ -355,8 +356,30 @@ struct UiTree {
     std::vector<UiElement> elements;
     std::vector<Rect> clips;  // screen rectangles
     std::vector<Canvas*> canvases;
-    // Fits the canvases, syncs the rectangles and lists the elements.
+    // Fits the canvases, syncs the rectangles and lists the elements. The
+    // lists are kept while the world's hierarchy holds still (the same
+    // hierarchy stamp and root canvases); then only the layout, the
+    // buttons' looks, the clips and the cameras are brought up to date.
     void build(World& world);
+
+private:
+    struct Mask {
+        RectTransform* rect;
+        size_t canvas;
+        int outer;  // the clip it lies in, -1 for none
+    };
+    void list(World& world, Vec2 screen);
+    void refresh(Vec2 screen);
+    void visit(Transform& t, size_t canvas, int clip);
+    Rect clipOf(const Mask& m) const;
+
+    std::vector<RectTransform*> rects_;  // in visiting order
+    std::vector<size_t> rectsEnd_;       // each canvas's rects end here
+    std::vector<Selectable*> selectables_;
+    std::vector<Mask> masks_;            // clips[i] is masks_[i]'s
+    std::vector<const Camera*> cameras_; // each canvas's event camera
+    std::vector<Canvas*> listed_;        // the canvases listed
+    uint64_t stamp_ = 0;                 // hierarchy stamp listed at
 };
 
 // The UI input step: layout, then pointer routing (system order 0).
@@ -372,6 +395,7 @@ public:
     Graphic* raycast(World& world, Vec2 screen, const Camera** cam = nullptr);
     const PointerEventData& pointerData(int pointer) const { return slots_[clampId(pointer)]; }
     const UiTree& tree() const { return tree_; }
+    UiTree& tree() { return tree_; }
 
 private:
     static size_t clampId(int p) {
