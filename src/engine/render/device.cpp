@@ -79,6 +79,7 @@ namespace {
 class HeadlessDevice final : public RenderDevice {
 public:
     Vec2 size() const override { return input().screenSize(); }
+    bool headless() const override { return true; }
     void clear(Color) override { ++stats_.clears; }
     void drawTexture(const Texture&, const Rect&, const Quad&) override { ++stats_.quads; }
     void drawTriangles(const Texture*, std::span<const Vertex> v) override {

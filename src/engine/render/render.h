@@ -21,8 +21,9 @@
 //   4. world sprites seen by the drawing camera, by sortingOrder, then
 //      farther z first, then the order in which they were enabled
 //   5. draw hooks of layer >= 0 (physics debug lines, UI canvases, overlays)
-// Headless, the device draws nothing but the steps all run, so visibility
-// and hooks behave the same with and without a window.
+// Headless, the device draws nothing: visibility and the hooks still run,
+// so notifications, layout and hit testing behave the same with and without
+// a window, but steps 4 and the canvases' drawing are skipped.
 //
 // Sprites from content ("sprites/ball.json", "sprites/flag.png"):
 //   a PNG file: the whole image, pivot at its centre, 100 pixels per unit
@@ -188,6 +189,9 @@ public:
 
     // Output size in pixels (the window's drawable size, hi-DPI included).
     virtual Vec2 size() const = 0;
+    // True for a device that throws every call away: the render step and
+    // the hooks may skip their drawing.
+    virtual bool headless() const { return false; }
     virtual void clear(Color c) = 0;
     // The src region of a texture (texels) drawn as the quad.
     virtual void drawTexture(const Texture& t, const Rect& src, const Quad& q) = 0;

@@ -280,7 +280,7 @@ void RenderSystem::render(World& world) {
     runHooks(device, world, INT32_MIN, 0);
 
     drawn_.clear();
-    if (cam) {
+    if (cam && !device.headless()) {
         const Rect view = cam->viewRect();
         for (SpriteRenderer* r : liveRenderers())
             if (&r->world() == &world && r->isActiveAndEnabled() && drawable(*r) &&

@@ -295,6 +295,8 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     Component* componentByTypeName(std::string_view type) const;
+    // Part of the world: created in it or adopted, not a detached build.
+    bool registered() const { return registered_; }
 
 private:
     friend class World;

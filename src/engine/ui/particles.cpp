@@ -199,6 +199,7 @@ void ParticleSystem::drawUi(const UiDrawContext& ctx) {
 
 // World particles go after the sprites, before debug lines and canvases.
 CLAMBER_DRAW_HOOK(WorldParticles, 0) {
+    if (device.headless()) return;
     Camera* cam = Camera::main(world);
     if (!cam) {
         static std::vector<Camera*> cams;

@@ -57,7 +57,16 @@ RectTransform& rectOf(Object& o) {
 
 RectTransform* RectTransform::parentRect() const {
     Transform* p = transform().parent();
-    return p ? p->object().getComponent<RectTransform>() : nullptr;
+    if (!p) return nullptr;
+    // Layout asks for the parent's rectangle all the way up the tree, many
+    // times a frame; the answer holds while the hierarchy does (a detached
+    // build changes without a stamp, so it always looks).
+    const uint64_t stamp = object().registered() ? world().hierarchyStamp() : 0;
+    if (stamp != 0 && stamp == parentStamp_ && p == parentOf_) return parent_;
+    parent_ = p->object().getComponent<RectTransform>();
+    parentOf_ = p;
+    parentStamp_ = stamp;
+    return parent_;
 }
 
 Rect RectTransform::rect() const {
@@ -68,9 +77,14 @@ Rect RectTransform::rect() const {
 Vec2 RectTransform::size() const {
     const RectTransform* p = parentRect();
     if (!p) return sizeDelta_;
-    Rect pr = p->rect();
-    return {pr.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
-            pr.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+    const Rect pr = p->rect();
+    return sizeIn(&pr);
+}
+
+Vec2 RectTransform::sizeIn(const Rect* pr) const {
+    if (!pr) return sizeDelta_;
+    return {pr->width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+            pr->height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
 }
 
 void RectTransform::setSize(Vec2 s) {
@@ -78,17 +92,26 @@ void RectTransform::setSize(Vec2 s) {
     setSizeDelta(sizeDelta_ + (s - now));
 }
 
-Vec2 RectTransform::anchorRef(const RectTransform* parent) const {
+Vec2 RectTransform::anchorRef(const Rect* parent) const {
     if (!parent) return {};
-    Rect pr = parent->rect();
+    const Rect& pr = *parent;
     Vec2 lo{pr.x + pr.width * anchorMin_.x, pr.y + pr.height * anchorMin_.y};
     Vec2 hi{pr.x + pr.width * anchorMax_.x, pr.y + pr.height * anchorMax_.y};
     return {lerp(lo.x, hi.x, pivot_.x), lerp(lo.y, hi.y, pivot_.y)};
 }
 
 void RectTransform::sync() const {
+    const RectTransform* p = parentRect();
+    if (!p) {
+        syncIn(nullptr);
+        return;
+    }
+    const Rect pr = p->rect();
+    syncIn(&pr);
+}
+
+Rect RectTransform::syncIn(const Rect* parent) const {
     Transform& t = transform();
-    const RectTransform* parent = parentRect();
     Vec2 ref = anchorRef(parent);
     if (!init_) {
         init_ = true;
@@ -102,6 +125,8 @@ void RectTransform::sync() const {
     }
     lastRef_ = ref;
     lastParent_ = t.parent();
+    const Vec2 size = sizeIn(parent);
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -394,13 +419,17 @@ Rect UiTree::clipOf(const Mask& m) const {
     return m.outer >= 0 ? intersect(r, clips[static_cast<size_t>(m.outer)]) : r;
 }
 
-void UiTree::visit(Transform& t, size_t canvas, int clip) {
+void UiTree::visit(Transform& t, size_t canvas, int clip, int parentRect) {
     Object& o = t.object();
     if (!o.activeInHierarchy() || !o.alive()) return;
     RectTransform* rt = o.getComponent<RectTransform>();
+    int rectIndex = -1;
     if (rt) {
         rt->sync();
+        rectIndex = static_cast<int>(rects_.size());
         rects_.push_back(rt);
+        // The parent rect is the parent object's own: listed just before.
+        rectParents_.push_back(parentRect >= 0 && rects_[size_t(parentRect)] == rt->parentRect() ? parentRect : -1);
     }
     bool masked = false;
     for (auto& up : o.components()) {
@@ -422,13 +451,14 @@ void UiTree::visit(Transform& t, size_t canvas, int clip) {
         childClip = static_cast<int>(clips.size() - 1);
     }
     // Children are visited by index: a sync never changes the hierarchy.
-    for (size_t i = 0; i < t.childCount(); ++i) visit(*t.child(i), canvas, childClip);
+    for (size_t i = 0; i < t.childCount(); ++i) visit(*t.child(i), canvas, childClip, rectIndex);
 }
 
 void UiTree::list(World& world, Vec2 screen) {
     elements.clear();
     clips.clear();
     rects_.clear();
+    rectParents_.clear();
     rectsEnd_.clear();
     selectables_.clear();
     masks_.clear();
@@ -437,7 +467,7 @@ void UiTree::list(World& world, Vec2 screen) {
         Canvas* c = canvases[i];
         c->fit(screen);
         cameras_.push_back(c->eventCamera());
-        visit(c->transform(), i, -1);
+        visit(c->transform(), i, -1, -1);
         rectsEnd_.push_back(rects_.size());
     }
     listed_ = canvases;
@@ -446,11 +476,25 @@ void UiTree::list(World& world, Vec2 screen) {
 }
 
 void UiTree::refresh(Vec2 screen) {
+    // Parents come before their children: each rect is laid out in the
+    // rectangle just worked out for its parent.
+    layout_.resize(rects_.size());
     size_t r = 0;
     for (size_t i = 0; i < canvases.size(); ++i) {
         canvases[i]->fit(screen);
         cameras_[i] = canvases[i]->eventCamera();
-        for (; r < rectsEnd_[i]; ++r) rects_[r]->sync();
+        for (; r < rectsEnd_[i]; ++r) {
+            const RectTransform& rt = *rects_[r];
+            const int p = rectParents_[r];
+            if (p >= 0) {
+                layout_[r] = rt.syncIn(&layout_[size_t(p)]);
+            } else if (!rt.parentRect()) {
+                layout_[r] = rt.syncIn(nullptr);
+            } else {  // a parent rect outside the canvas
+                rt.sync();
+                layout_[r] = rt.rect();
+            }
+        }
     }
     for (Selectable* s : selectables_) s->applyLook();
     for (size_t i = 0; i < masks_.size(); ++i) clips[i] = clipOf(masks_[i]);
@@ -475,6 +519,7 @@ void drawCanvases(RenderDevice& device, World& world) {
     UiInput* ui = world.system<UiInput>();
     UiTree& tree = ui ? ui->tree() : own;
     tree.build(world);
+    if (device.headless()) return;  // laid out for hit testing, nothing to draw
     int clip = -1;
     for (const UiElement& e : tree.elements) {
         if (e.clip != clip) {

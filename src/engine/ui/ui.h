@@ -129,18 +129,26 @@ public:
     // this file). The UI step calls it top-down every frame; getters call it
     // for themselves.
     void sync() const;
+    // The same, given the parent's rectangle (null: no parent rectangle),
+    // for a pass that works the tree out from the top down; returns this
+    // rectangle.
+    Rect syncIn(const Rect* parent) const;
 
     // Content: "anchoredPosition" is kept until the first sync.
     void setContentAnchoredPosition(Vec2 v) { pending_ = v; hasPending_ = true; }
 
 private:
-    Vec2 anchorRef(const RectTransform* parent) const;
+    Vec2 anchorRef(const Rect* parent) const;
+    Vec2 sizeIn(const Rect* parent) const;
 
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vec2 sizeDelta_{100, 100};
     mutable Vec2 lastRef_;
     mutable const Transform* lastParent_ = nullptr;
     mutable bool init_ = false;
+    mutable RectTransform* parent_ = nullptr;  // parentRect(), for parentOf_ at parentStamp_
+    mutable const Transform* parentOf_ = nullptr;
+    mutable uint64_t parentStamp_ = 0;
     Vec2 pending_;
     bool hasPending_ = false;
 };
@@ -370,10 +378,12 @@ private:
     };
     void list(World& world, Vec2 screen);
     void refresh(Vec2 screen);
-    void visit(Transform& t, size_t canvas, int clip);
+    void visit(Transform& t, size_t canvas, int clip, int parentRect);
     Rect clipOf(const Mask& m) const;
 
     std::vector<RectTransform*> rects_;  // in visiting order
+    std::vector<int> rectParents_;       // the index of each one's parent rect, -1 for none
+    std::vector<Rect> layout_;           // each one's rectangle, worked out by refresh
     std::vector<size_t> rectsEnd_;       // each canvas's rects end here
     std::vector<Selectable*> selectables_;
     std::vector<Mask> masks_;            // clips[i] is masks_[i]'s

@@ -63,6 +63,17 @@ TEST_F(Visibility, LeavingAndComingBackNotifyOnceEach) {
     EXPECT_TRUE(o->getComponent<SpriteRenderer>()->isVisible());
 }
 
+// Headless, the render step skips the drawing but not the notifications.
+TEST_F(Visibility, HeadlessFramesNotifyWithoutDrawing) {
+    ASSERT_TRUE(renderDevice().headless());
+    auto [o, w] = prop(0);
+    renderDevice().resetStats();
+    frame();
+    EXPECT_EQ(w->events, (std::vector<bool>{true}));
+    EXPECT_EQ(renderDevice().stats().clears, 1u);
+    EXPECT_EQ(renderDevice().stats().quads, 0u);
+}
+
 TEST_F(Visibility, OutOfViewAtBirthHearsNothing) {
     auto [o, w] = prop(100);
     frame();

@@ -77,5 +77,25 @@ TEST_F(UiTreeTest, AKeptTreeKeepsTheLayoutCurrent) {
     EXPECT_NEAR(cv->transform().position().x, 480, 1e-3) << "the canvas fits the new screen";
 }
 
+// Rects stretched inside stretched rects: the kept tree's top-down pass
+// leaves each where a rect laid out on its own would be.
+TEST_F(UiTreeTest, AKeptTreeLaysOutNestedStretchesAsEachRectAlone) {
+    Object* cv = canvas();
+    Object* panel = rect("Panel", cv, {0, 0}, {400, 200});
+    Object* inner = rect("Inner", panel, {0, 0}, {-40, -40}, {0, 0}, {1, 1});
+    Object* corner = rect("Corner", inner, {-5, -5}, {10, 10}, {1, 1}, {1, 1}, {1, 1});
+    corner->addComponent<Image>();
+    UiTree kept;
+    kept.build(world);
+    panel->getComponent<RectTransform>()->setSizeDelta({600, 300});
+    kept.build(world);
+    const Vec3 at = corner->transform().position();
+    UiTree fresh;
+    fresh.build(world);  // layout through each rect's own sync
+    EXPECT_EQ(corner->transform().position(), at);
+    EXPECT_NEAR(at.x - cv->transform().position().x, 300 - 20 - 5, 1e-3);
+    EXPECT_NEAR(at.y - cv->transform().position().y, 150 - 20 - 5, 1e-3);
+}
+
 }  // namespace
 }  // namespace clamber::test
