@@ -6,6 +6,9 @@
   templates/ui/coin_burst.json             the coin counter with its burst and
                                            "+N" label, for every scene that pays
                                            coins
+  templates/ui/settings_panel.json         the settings panel
+  templates/ui/settings_button.json        the gear that opens it
+  templates/ui/lock.json                   the padlock of a locked level
   resources/GlobalInitialize/LoadIngCanvas.json
                                            the persistent loading canvas with
                                            the start picture, the settings panel
@@ -101,6 +104,22 @@ def gear_points(size, teeth):
         r = size * (0.48 if (k // 2) % 2 == 0 else 0.36)
         pts.append((c + r * math.cos(a), c + r * math.sin(a)))
     return pts
+
+
+def shackle_points(w, h, band):
+    # The lock's hoop: an arch of the given band width standing on two legs,
+    # traced round the outside and back round the inside.
+    r = w / 2.0
+    cy = h - r
+    outer = [(r + r * math.cos(math.pi * k / 24), cy + r * math.sin(math.pi * k / 24)) for k in range(25)]
+    inner = [(r + (r - band) * math.cos(math.pi * k / 24), cy + (r - band) * math.sin(math.pi * k / 24))
+             for k in range(24, -1, -1)]
+    return [(w, 0)] + outer + [(0, 0), (band, 0)] + inner + [(w - band, 0)]
+
+
+def keyhole_points():
+    return [(9, 0), (15, 0), (14, 14)] + [(12 + 7 * math.cos(a), 18 + 7 * math.sin(a))
+                                          for a in [-0.95 + k * (2 * math.pi - 1.3) / 16 for k in range(17)]] + [(10, 14)]
 
 
 def flag_points():
@@ -215,6 +234,12 @@ def make_sprites():
                                              outline("#0b1f3a", 5)))
     s["gear"] = sprite("gear", poly(96, 96, gear_points(96, 8), grad("radial", "#ffffff", "#cfd8dc"),
                                     outline("#0b1f3a", 5)))
+    # The lock of a locked level: a shape, so that locked does not read by colour alone
+    s["lock_shackle"] = sprite("lock_shackle", poly(56, 52, shackle_points(56, 52, 11), "#cfd8dc",
+                                                    outline("#37474f", 4)))
+    s["lock_body"] = sprite("lock_body", rbox(80, 64, 14, grad("vertical", "#f9a825", "#ffe082"),
+                                              outline("#6d4c00", 5)))
+    s["keyhole"] = sprite("lock_keyhole", poly(24, 26, keyhole_points(), "#4e342e"))
     # Coins
     s["coin"] = sprite("coin", circle(96, 96, grad("radial", "#fff9c4", "#f9a825"), outline("#8d5a00", 6)))
     s["coin_face"] = sprite("coin_face", circle(64, 64, None, outline("#d99400", 4)))
@@ -637,11 +662,7 @@ def start_picture():
                          {"type": "Animator", "controller": ANIM["pulse"], "unscaledTime": True}], [
             node("Label", [rt((340, 100), (-30, 0)), text("PLAY", 76, line="#143d16", width=6)]),
             node("Glyph", [rt((52, 60), (150, 0)), image(SPR["tri"])])]),
-        node("SettingsBtn", [rt((124, 124), (-36, -36), anchor=(1, 1), pivot=(1, 1)),
-                             image(SPR["round_btn"], raycast=True),
-                             {"type": "Button", "onClick": call(SET, "SettingsPanel", "Open")}], [
-            node("Gear", [rt((84, 84)), image(SPR["gear"])]),
-            node("Hub", [rt((30, 30)), image(SPR["pin"])])]),
+        {"template": SET_BUTTON},
     ]
     return node("OpenImg", [stretch(), image(SPR["sky"], raycast=True)], kids)
 
@@ -668,13 +689,24 @@ def save_notice():
                                            "label": LOAD + "/SaveNotice/Panel/Label"}], [panel])
 
 
-SET = LOAD + "/Settings"
+SET = "Settings"
 SETP = SET + "/Panel/Frame"
+SET_PANEL = "templates/ui/settings_panel.json"
+SET_BUTTON = "templates/ui/settings_button.json"
+
+
+def settings_button():
+    # The gear that opens the settings panel; top right by default, moved by
+    # a set on its RectTransform.
+    return node("SettingsBtn", [rt((124, 124), (-36, -36), anchor=(1, 1), pivot=(1, 1)),
+                                image(SPR["round_btn"], raycast=True),
+                                {"type": "Button", "onClick": call(".", "SettingsButton", "Open")},
+                                {"type": "SettingsButton"}], [
+        node("Gear", [rt((84, 84)), image(SPR["gear"])]),
+        node("Hub", [rt((30, 30)), image(SPR["pin"])])])
 
 
 def settings_panel():
-    # Over every scene and the start picture, under the fade mask: the start
-    # screen, the menu and the pause panel open this one.
     brown = "#6d3b12"
 
     def chip(name, y, x, op, size=(200, 84), label="On"):
@@ -737,7 +769,11 @@ def settings_panel():
     panel = node("Panel", [stretch(), image(color="#061026c0", raycast=True)], [
         node("Frame", [rt((1400, 960), (0, -40)), image(SPR["set_panel"])], kids)], active=False)
     label = lambda n: SETP + "/" + n + "/Label"
-    return node("Settings", [stretch(), {
+    # Its own overlay canvas when a scene places it; under the loading
+    # canvas it is a plain rectangle there, over the start picture and under
+    # the fade mask.
+    return node("Settings", [stretch(), {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 900,
+                                         "referenceResolution": [1920, 1080]}, {
         "type": "SettingsPanel", "panel": SET + "/Panel",
         "musicLabel": label("MusicToggle"), "soundLabel": label("SoundToggle"),
         "musicSlider": SETP + "/MusicSlider", "soundSlider": SETP + "/SoundSlider",
@@ -745,6 +781,27 @@ def settings_panel():
         "toggleGrabLabel": label("ToggleGrab"), "leftHandedLabel": label("LeftHanded"),
         "fullscreenLabel": label("Fullscreen"),
         "keyLabels": [label("Key" + n) for n in names]}], [panel])
+
+
+def make_settings():
+    write(SET_PANEL, dict(settings_panel(), comment=(
+        "The settings panel. The loading canvas holds the one every scene uses; a scene that places another "
+        "gets a spare that stays shut. Open it with the gear (settings_button.json) or any button that has a "
+        "SettingsButton beside it and calls its Open.")))
+    write(SET_BUTTON, dict(settings_button(), comment="The gear that opens the settings panel, wherever it is placed."))
+
+
+def make_lock():
+    # Drawn to its RectTransform's size (80 x 96 by default): every part is
+    # anchored to a share of it.
+    def part(name, spr, lo, hi):
+        return node(name, [stretch(lo=lo, hi=hi), image(spr)])
+    write("templates/ui/lock.json", node("Lock", [rt((80, 96))], [
+        part("Shackle", SPR["lock_shackle"], (0.15, 0.5), (0.85, 1)),
+        part("Body", SPR["lock_body"], (0, 0), (1, 0.66)),
+        part("Keyhole", SPR["keyhole"], (0.35, 0.12), (0.65, 0.4)),
+    ], comment="A padlock for what is locked, so a locked level reads by its shape and not by its grey alone. "
+               "Place it over the locked item and show or hide it with the lock; size it with its RectTransform."))
 
 
 def make_loading_canvas():
@@ -766,7 +823,7 @@ def make_loading_canvas():
          "referenceResolution": [1920, 1080]},
         {"type": "FullScreenMask", "openImg": LOAD + "/OpenImg", "image": LOAD + "/Mask",
          "loadingItem": LOAD + "/Loading"}],
-        [start_picture(), settings_panel(), mask, loading, audio, save_notice()],
+        [start_picture(), {"template": SET_PANEL}, mask, loading, audio, save_notice()],
         comment="Created once at start-up and kept for the whole run, drawn over everything. "
                 "The play button lives on the start picture, not in the start scene: scene objects "
                 "cannot name this persistent canvas, and the button must go when the picture goes."))
@@ -801,6 +858,8 @@ if __name__ == "__main__":
     make_sprites()
     make_anims()
     make_coins()
+    make_settings()
+    make_lock()
     make_hud()
     make_loading_canvas()
     make_start_scene()

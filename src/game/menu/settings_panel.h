@@ -1,10 +1,13 @@
 // The settings panel: music and sound on/off with a volume slider each, the
 // control type with a line that explains it, toggle-grab, the left-handed
-// layout, fullscreen, and the six key bindings with a reset. It sits on the
-// persistent loading canvas, over every scene and under the fade mask, so
-// the start screen, the menu and the pause panel all open the same one
-// (SettingsButton on any button: {"type": "SettingsButton"} with an onClick
-// to its "Open").
+// layout, fullscreen, and the six key bindings with a reset. The panel is
+// the template templates/ui/settings_panel.json; the loading canvas holds
+// the copy every scene uses, over every scene and under the fade mask, so
+// the start screen, the menu and the pause panel all open the same one. The
+// first panel made is the live one; a copy that a scene places while it
+// lives stays shut. Buttons open it through a SettingsButton beside them
+// (templates/ui/settings_button.json is the gear), since scene data cannot
+// name the persistent canvas.
 //
 // Every change applies at once to what is live (the audio manager, the
 // player controller, the touch controls, the window) and is stored at once:

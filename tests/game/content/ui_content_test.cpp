@@ -360,6 +360,25 @@ TEST_F(UiContentTest, TheSettingsPanelChangesAppliesAndStoresEachSetting) {
     input().setScreenSize({1920, 1080});
 }
 
+// Another scene reaches the same panel: the gear placed on its own canvas
+// opens the loading canvas's panel, and a panel the scene places itself is a
+// spare that stays shut.
+TEST_F(UiContentTest, ASceneOpensTheOnePanelWithTheGear) {
+    std::ofstream(dir_ / "content/scenes/gear.json") << R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 5}],
+         "children": [{"template": "templates/ui/settings_button.json", "name": "Gear"}]},
+        {"template": "templates/ui/settings_panel.json"}]})";
+    FullScreenMask::S()->openImg->object().setActive(false);
+    world->loadSceneFileNow("scenes/gear.json", 65);
+    run(2.0 / 60);
+    SettingsPanel* live = SettingsPanel::S();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->object().path(), "LoadIngCanvas/Settings");
+    tap(0, centreOf(at("Canvas/Gear")));
+    EXPECT_TRUE(live->isOpen());
+    EXPECT_FALSE(at("Settings/Panel").activeSelf());
+}
+
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
     struct Case { int scene; bool hints; };
     for (Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{20, false}}) {
