@@ -153,6 +153,8 @@ TEST_F(ReportTest, DestroyingOrDisablingInsideAReportIsSafe) {
         // The ball is gone before it hears of the begin; the wall still hears the end.
         {Act::DestroyBall, true, {"begin:ball", "end:ball"}, {}},
         {Act::DisableBallCollider, false, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
+        // Switched off before it hears of the begin: it hears of no end either.
+        {Act::DisableBallCollider, true, {"begin:ball", "end:ball"}, {}},
         {Act::DeactivateBall, false, {"begin:ball", "end:ball"}, {"begin:wall", "end:wall"}},
         {Act::DestroyWall, false, {"begin:ball"}, {"begin:wall", "end:wall"}},
     };

@@ -318,18 +318,25 @@ TEST_F(TweenTest, OverlappingPunchesAndShakesAddUpAndEndAtRest) {
     EXPECT_LT(Vec3::distance(o->transform().localPosition(), {5, 0, 0}), 1e-4f);
 }
 
-TEST_F(TweenTest, ElasticityLimitsTheSwingPastTheBase) {
-    for (float elasticity : {0.0f, 1.0f}) {
-        SCOPED_TRACE(elasticity);
+TEST_F(TweenTest, APunchPassesItsBaseVibratoTimesAsFarAsTheElasticityLets) {
+    struct Case { int vibrato; float elasticity; int crossings; };
+    const Case cases[] = {{5, 0, 0}, {5, 1, 5}, {2, 0.5f, 2}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vibrato " << c.vibrato << ", elasticity " << c.elasticity);
         Object* o = world.createObject("Punched");
-        tw.punchPosition(o->transform(), {0, 1, 0}, 1, 5, elasticity).setEase(Ease::Linear);
-        float lowest = 0;
+        tw.punchPosition(o->transform(), {0, 1, 0}, 1, c.vibrato, c.elasticity).setEase(Ease::Linear);
+        float lowest = 0, last = 0;
+        int crossings = 0;
         for (int i = 0; i < 64; ++i) {
             world.frame(1.0 / 64);
-            lowest = std::min(lowest, o->transform().localPosition().y);
+            float y = o->transform().localPosition().y;
+            lowest = std::min(lowest, y);
+            if (y != 0 && last != 0 && (y < 0) != (last < 0)) ++crossings;
+            if (y != 0) last = y;
         }
-        if (elasticity == 0) EXPECT_EQ(lowest, 0);
-        else EXPECT_LT(lowest, -0.3f);
+        EXPECT_EQ(crossings, c.crossings);
+        if (c.elasticity == 0 || c.vibrato == 0) EXPECT_EQ(lowest, 0);
+        else EXPECT_LT(lowest, -0.3f * c.elasticity);
     }
 }
 
