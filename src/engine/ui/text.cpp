@@ -199,6 +199,7 @@ void Text::drawUi(const UiDrawContext& ctx) {
 }
 
 CLAMBER_COMPONENT(Text, "Text") {
+    registerGraphicColor("Text");
     type.setter<std::string>("text", [](Text& t, std::string s) { t.setText(std::move(s)); })
         .field("font", &Text::font)
         .field("fontSize", &Text::fontSize)

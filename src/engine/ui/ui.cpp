@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/services/log.h"
+#include "engine/tween/tween_animation.h"
 #include "engine/ui/widgets.h"
 
 namespace clamber {
@@ -372,7 +373,14 @@ void Image::drawUi(const UiDrawContext& ctx) {
     }
 }
 
+// Content tweens (TweenAnimation's Color and Fade) reach a graphic's colour.
+void registerGraphicColor(const std::string& typeName) {
+    registerColorAccess(typeName, {[](Component& c) { return static_cast<Graphic&>(c).color; },
+                                   [](Component& c, Color v) { static_cast<Graphic&>(c).color = v; }});
+}
+
 CLAMBER_COMPONENT(Image, "Image") {
+    registerGraphicColor("Image");
     type.field("color", inherited<Image>(&Image::color))
         .field("raycastTarget", inherited<Image>(&Image::raycastTarget))
         .field("sprite", &Image::sprite)

@@ -232,6 +232,10 @@ public:
 };
 
 // A drawn, hittable rectangle.
+// Lets content tweens (TweenAnimation's Color and Fade) reach the colour of
+// a Graphic type registered under typeName; Image and Text are.
+void registerGraphicColor(const std::string& typeName);
+
 class Graphic : public Component, public UiDrawable {
 public:
     Color color = Color::white();

@@ -77,13 +77,20 @@ Routine PlayerStateCtr::guideSpawn() {
 
 Routine PlayerStateCtr::spawn() {
     co_await wait::seconds(0.5);
-    const int index = fashionIndex();
+    int index = fashionIndex();
+    const auto usable = [this](int i) {
+        return i >= 0 && i < static_cast<int>(players.size()) && players[static_cast<size_t>(i)];
+    };
+    // A skin the build has no character for (an edited or newer record)
+    // plays as the first skin rather than losing the spawn.
+    if (!usable(index)) {
+        logError("PlayerStateCtr: no character template for skin " + std::to_string(index) + " (\"FashionIndex\"); skin 0 is used");
+        index = 0;
+    }
     Object* character = nullptr;
-    if (index >= 0 && index < static_cast<int>(players.size()) && players[static_cast<size_t>(index)]) {
+    if (usable(index)) {
         Vec3 at = respawn ? respawn->transform().position() : transform().position();
         character = world().instantiate(*players[static_cast<size_t>(index)], at, Quat{});
-    } else {
-        logError("PlayerStateCtr: no character template for skin " + std::to_string(index));
     }
     created(character);
 }

@@ -1,5 +1,6 @@
 #include "game/play/player_state.h"
 
+#include "engine/services/log.h"
 #include "play_fixture.h"
 
 namespace clamber {
@@ -52,6 +53,19 @@ TEST_F(PlayerStateTest, TheFirstCharacterComesHalfASecondInWithTheChosenSkin) {
     EXPECT_EQ(character()->name(), "Skin1");
     EXPECT_EQ(character()->transform().position(), (Vec3{3, 4, 0}));
     EXPECT_EQ(ps->spawnsLeft(), 2);
+}
+
+TEST_F(PlayerStateTest, ASkinWithoutACharacterPlaysAsTheFirstSkin) {
+    for (int skin : {2, -1, 99}) {
+        SCOPED_TRACE(skin);
+        data().set("FashionIndex", skin);
+        LogCapture log;
+        open(5);
+        run(0.56);
+        ASSERT_NE(character(), nullptr);
+        EXPECT_EQ(character()->name(), "Skin0");
+        EXPECT_TRUE(log.contains(LogLevel::Error, "skin " + std::to_string(skin)));
+    }
 }
 
 TEST_F(PlayerStateTest, ThreeDeathsReportThreeLostLivesAndLeaveNoCharacter) {
