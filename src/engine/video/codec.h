@@ -14,7 +14,9 @@
 // the start of the stream. Neither class needs a window or an audio device;
 // both hold their FFmpeg state until closed or destroyed. A failure leaves a
 // message naming the file and what went wrong in error(). Decoding a frame
-// reuses the caller's buffer.
+// reuses the caller's buffer. The FFmpeg libraries are opened by the first
+// open() of the run, not at start-up; a build without them fails that open
+// with the library's name.
 #pragma once
 
 #include <cstdint>
