@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "engine/services/log.h"
 
@@ -95,7 +94,9 @@ std::shared_ptr<AudioClip> AudioClip::fromBytes(std::string name, std::vector<ui
         why = "not a WAV or OGG file";
     if (!ok) throw ContentError(name, "", "", why);
     c->path_ = std::move(name);
-    c->bytes_ = std::move(bytes);
+    // A game without sound (headless, or the device turned off for good)
+    // keeps only the clip's facts, not its megabytes.
+    if (AudioDevice::instance().enabled()) c->bytes_ = std::move(bytes);
     c->id_ = nextId++;
     return c;
 }
@@ -105,7 +106,7 @@ AudioClip::~AudioClip() {
 }
 
 Mix_Chunk* AudioClip::chunk() const {
-    if (chunk_ || chunkFailed_ || !AudioDevice::instance().isOpen()) return chunk_;
+    if (chunk_ || chunkFailed_ || bytes_.empty() || !AudioDevice::instance().isOpen()) return chunk_;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
     chunk_ = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk_) {
@@ -119,9 +120,14 @@ Mix_Chunk* AudioClip::chunk() const {
 
 std::shared_ptr<AudioClip> AssetLoader<AudioClip>::load(Assets& assets, const std::string& path) {
     auto file = assets.resolve(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(path, "", "", "cannot read the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the whole file (music tracks are megabytes).
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 0) throw ContentError(path, "", "", "cannot read the file");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw ContentError(path, "", "", "cannot read the file");
     return AudioClip::fromBytes(path, std::move(bytes));
 }
 

@@ -54,7 +54,7 @@ public:
 private:
     AudioClip() = default;
     std::string path_;
-    mutable std::vector<uint8_t> bytes_;  // dropped once the mixer has decoded it
+    mutable std::vector<uint8_t> bytes_;  // dropped once the mixer has decoded it; none without sound
     double length_ = 0;
     int frequency_ = 0, channels_ = 0;
     int32_t id_ = 0;
