@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -144,6 +145,13 @@ struct AssetLoader<Texture> {
 std::shared_ptr<Sprite> makeSprite(Assets& assets, const json& desc, const std::string& file);
 // Rasterises a shape description alone (the "shape" form); throws ContentError.
 std::shared_ptr<Texture> rasteriseShape(const json& desc, const std::string& file);
+// Shapes rasterised at build time (tools/shapes) are content files
+// "shapes/<hash>.rgba" of the generated overlay, named by a hash of the
+// description: its content path. A sprite file whose shape has one is read
+// from it, otherwise rasterised when loaded.
+std::string shapeRasterPath(const json& desc);
+// Writes a texture as such a file; false with a reason.
+bool writeShapeRaster(const Texture& t, const std::filesystem::path& file, std::string* why = nullptr);
 
 // --- the device ---
 

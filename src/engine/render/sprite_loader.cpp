@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <set>
 
 #include "engine/render/render.h"
@@ -235,6 +238,77 @@ std::shared_ptr<Texture> rasteriseShape(const json& desc, const std::string& fil
     return tex;
 }
 
+namespace {
+// A build-time raster file: this header, then the rows of RGBA bytes top to
+// bottom.
+struct ShapeRasterHeader {
+    char magic[8];
+    uint32_t width, height;
+};
+constexpr char kShapeRasterMagic[8] = {'C', 'L', 'S', 'H', 'A', 'P', 'E', '1'};
+}  // namespace
+
+std::string shapeRasterPath(const json& desc) {
+    // FNV-1a over the description as written back: the same for the same
+    // fields and values, however the file was spaced.
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : desc.dump()) h = (h ^ c) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "shapes/%016llx.rgba", static_cast<unsigned long long>(h));
+    return name;
+}
+
+bool writeShapeRaster(const Texture& t, const std::filesystem::path& file, std::string* why) {
+    SDL_Surface* s = t.surface();
+    if (!s) {
+        if (why) *why = "empty texture";
+        return false;
+    }
+    ShapeRasterHeader head{};
+    std::memcpy(head.magic, kShapeRasterMagic, sizeof head.magic);
+    head.width = uint32_t(s->w);
+    head.height = uint32_t(s->h);
+    std::filesystem::path part = file;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&head), sizeof head);
+        for (int row = 0; row < s->h; ++row)
+            out.write(static_cast<const char*>(s->pixels) + row * s->pitch, std::streamsize(s->w) * 4);
+        if (!out) {
+            if (why) *why = "cannot write " + part.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, file, ec);
+    if (ec && why) *why = "cannot rename " + part.string() + ": " + ec.message();
+    return !ec;
+}
+
+namespace {
+// The shape's build-time raster, or null when there is none that fits (the
+// content changed since the build, or a run without the generated files).
+std::shared_ptr<Texture> shapeRaster(const Assets& assets, const json& desc, const std::string& file) {
+    const ShapeDef shape = readShape(desc, file);  // the same errors with and without one
+    const std::string path = shapeRasterPath(desc);
+    if (!assets.exists(path)) return nullptr;
+    std::ifstream in(assets.resolve(path), std::ios::binary);
+    ShapeRasterHeader head{};
+    if (!in.read(reinterpret_cast<char*>(&head), sizeof head) ||
+        std::memcmp(head.magic, kShapeRasterMagic, sizeof head.magic) != 0 || head.width != uint32_t(shape.w) ||
+        head.height != uint32_t(shape.h))
+        return nullptr;
+    auto tex = Texture::create(shape.w, shape.h);
+    SDL_Surface* s = tex->surface();
+    if (!s) return nullptr;
+    for (int row = 0; row < s->h; ++row)
+        if (!in.read(static_cast<char*>(s->pixels) + row * s->pitch, std::streamsize(s->w) * 4)) return nullptr;
+    tex->markChanged();
+    return tex;
+}
+}  // namespace
+
 std::shared_ptr<Sprite> makeSprite(Assets& assets, const json& desc, const std::string& file) {
     if (!desc.is_object()) fail(file, "", "expected a sprite description object");
     checkKeys(desc, file, {"shape", "size", "radius", "points", "fill", "outline", "image",
@@ -253,7 +327,8 @@ std::shared_ptr<Sprite> makeSprite(Assets& assets, const json& desc, const std::
     } else if (desc.contains("shape")) {
         for (const char* k : {"rect"})
             if (desc.contains(k)) fail(file, k, "only an image sprite has a rect");
-        tex = rasteriseShape(desc, file);
+        tex = shapeRaster(assets, desc, file);
+        if (!tex) tex = rasteriseShape(desc, file);
     } else {
         fail(file, "shape", "a sprite needs a \"shape\" or an \"image\"");
     }

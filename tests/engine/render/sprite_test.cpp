@@ -1,5 +1,8 @@
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "fixtures.h"
 
@@ -174,6 +177,69 @@ TEST_F(SpriteFiles, BadFilesAreNamedErrors) {
             }
         }
     }
+}
+
+// Same size and the same bytes, row by row.
+bool samePixels(const Texture& a, const Texture& b) {
+    const SDL_Surface *x = a.surface(), *y = b.surface();
+    if (!x || !y || x->w != y->w || x->h != y->h) return false;
+    for (int row = 0; row < x->h; ++row)
+        if (std::memcmp(static_cast<const uint8_t*>(x->pixels) + row * x->pitch,
+                        static_cast<const uint8_t*>(y->pixels) + row * y->pitch, size_t(x->w) * 4) != 0)
+            return false;
+    return true;
+}
+
+// A raster file that does not fit the shape (another size, cut short, not
+// one at all) is passed over and the shape rasterised as if there were none.
+TEST_F(SpriteFiles, ARasterThatDoesNotFitIsPassedOver) {
+    const json desc = {{"shape", "circle"}, {"size", {12, 12}}, {"fill", "#ff8000"}};
+    write("sprites/dot.json", desc.dump());
+    const auto drawn = rasteriseShape(desc, "sprites/dot.json");
+    const fs::path raster = root / shapeRasterPath(desc);
+    fs::create_directories(raster.parent_path());
+    auto other = Texture::create(drawn->width() + 2, drawn->height());
+    std::string full;
+    {
+        ASSERT_TRUE(writeShapeRaster(*drawn, raster));
+        std::ifstream in(raster, std::ios::binary);
+        full.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"another size", [&] { ASSERT_TRUE(writeShapeRaster(*other, raster)); }},
+        {"cut short", [&] { std::ofstream(raster, std::ios::binary) << full.substr(0, full.size() - 5); }},
+        {"not a raster", [&] { std::ofstream(raster, std::ios::binary) << "PNG?" << std::string(full.size(), 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Assets assets({root});
+        auto s = assets.load<Sprite>("sprites/dot.json");
+        EXPECT_TRUE(samePixels(*s->texture, *drawn));
+    }
+}
+
+// Every shape sprite that ships has its build-time raster, and the raster is
+// the shape as the game would rasterise it: a new or changed sprite file is
+// picked up by the build without being named anywhere.
+TEST(ShippedSprites, EveryShapeHasItsRasterFromTheBuild) {
+    const fs::path content = fs::path(CLAMBER_SOURCE_DIR) / "content";
+    Assets assets({content, fs::path(CLAMBER_GENERATED_CONTENT)});
+    int shapes = 0;
+    for (auto& f : fs::recursive_directory_iterator(content / "sprites")) {
+        if (!f.is_regular_file() || f.path().extension() != ".json") continue;
+        const std::string rel = fs::relative(f.path(), content).generic_string();
+        const json desc = assets.readJson(rel);
+        if (!desc.contains("shape")) continue;
+        SCOPED_TRACE(rel);
+        ++shapes;
+        EXPECT_TRUE(assets.exists(shapeRasterPath(desc)));
+        EXPECT_TRUE(samePixels(*assets.load<Sprite>(rel)->texture, *rasteriseShape(desc, rel)));
+    }
+    EXPECT_GT(shapes, 0);
 }
 
 TEST(ShippedSprites, AllLoad) {
