@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_levels  # noqa: E402  (the Map helper and the prop templates' names)
+import gen_themes  # noqa: E402  (the groups' looks)
 
 from gen_levels import Map  # noqa: E402
 
@@ -31,27 +32,37 @@ class Level(Map):
     def __init__(self, name, left, right, spawn):
         super().__init__(name)
         self.left, self.right = left, right
+        # The group's look: levels 9 and up dress their earth, walls, ledges and grips in it.
+        self.group = (int(name[-2:]) - 1) // 8
         self.add("Level", "templates/level/player_state.json", spawn[0], spawn[1], name="PlayerState")
         # Falling off the level ends a life.
         self.add("Hazards", P + "kill_zone.json", (left + right) / 2, -14, (right - left) + 40, 4,
                  name="FallOut", props=SCALED)
 
+    def look(self, sprite, props=None):
+        """The properties of a prop dressed in the group's `sprite` (none in group 0)."""
+        props = dict(props or {})
+        if self.group > 0:
+            props["SpriteRenderer.sprite"] = ("string", "sprites/themes/group%d/%s.json" % (self.group, sprite))
+        return props or None
+
     def earth(self, x0, x1, top, bottom=-6, name=None):
         """Grass-topped ground or a cliff from x0 to x1."""
         self.add("Ground", P + "ground.json", (x0 + x1) / 2, (top + bottom) / 2, x1 - x0, top - bottom,
-                 name=name, props=SCALED)
+                 name=name, props=self.look("ground", SCALED))
 
     def wall(self, x0, x1, y0, y1, name=None):
-        self.add("Ground", P + "block.json", (x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0, name=name, props=SCALED)
+        self.add("Ground", P + "block.json", (x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0, name=name,
+                 props=self.look("block", SCALED))
 
     def ledge(self, x, y, w=1.8, h=0.4, name=None):
-        self.add("Ground", P + "ledge.json", x, y, w, h, name=name, props=SCALED)
+        self.add("Ground", P + "ledge.json", x, y, w, h, name=name, props=self.look("ledge", SCALED))
 
     def overhang(self, x, y, w, h=0.7, name=None):
-        self.add("Ground", P + "overhang.json", x, y, w, h, name=name, props=SCALED)
+        self.add("Ground", P + "overhang.json", x, y, w, h, name=name, props=self.look("ledge", SCALED))
 
     def hold(self, x, y, name=None):
-        self.add("Holds", P + "hold.json", x, y, name=name)
+        self.add("Holds", P + "hold.json", x, y, name=name, props=self.look("hold"))
 
     def bar(self, x, y, long=False, rotation=0, name=None):
         self.add("Holds", P + ("bar_long.json" if long else "bar.json"), x, y, name=name, rotation=rotation)
@@ -252,9 +263,193 @@ def level08():
     return m
 
 
+# --- group 1: the forest, music track 1 -------------------------------------------------
+# New: overhangs (branches to hang beneath and swing along) and vines (ropes) between trunks.
+
+def level09():
+    """Into the Woods: up a tree trunk, a branch to rest on halfway."""
+    m = Level("level09", -8, 22, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    for i, (x, y) in enumerate([(2.5, 1.5), (1.9, 2.9), (2.5, 4.3)]):
+        m.hold(x, y, name="Bark%d" % (i + 1))
+    m.earth(3, 22, 5.0, name="Branch")
+    m.lip(3, 5.0, name="BranchLip")
+    for i, (x, y) in enumerate([(8.5, 6.5), (7.9, 7.9), (8.5, 9.3)]):
+        m.hold(x, y, name="Trunk%d" % (i + 1))
+    m.earth(9, 22, 9.6, bottom=5.0, name="Crown")
+    m.lip(9, 9.6)
+    m.flag(15, 9.6)
+    # Off the way: a star on a twig out from the lower trunk.
+    m.hold(0.4, 4.2, name="Twig")
+    m.collect(-0.6, 5.4)
+    return m
+
+
+def level10():
+    """Under the Branch: along the underside of a long branch, hand over hand, then up."""
+    m = Level("level10", -8, 24, (-4, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.hold(1.2, 1.6, name="Step1")
+    m.hold(1.8, 3.0, name="Step2")
+    m.overhang(8, 4.6, 10, name="Branch")
+    m.water(2, 15, -0.4)
+    m.earth(15, 24, 3.5, name="FarBank")
+    for i, (x, y) in enumerate([(15.6, 5.0), (16.2, 6.4), (15.6, 7.8)]):
+        m.hold(x, y, name="Trunk%d" % (i + 1))
+    m.earth(16.5, 24, 8.8, bottom=3.5, name="Crown")
+    m.lip(16.5, 8.8)
+    m.flag(20.5, 8.8)
+    # Off the way: a star up from the start, one reach out from the wall.
+    m.hold(-1.4, 2.6, name="Side1")
+    m.collect(-2.6, 3.8)
+    return m
+
+
+def level11():
+    """Branch to Branch: up a staircase of branches floating between the trees."""
+    m = Level("level11", -8, 16, (-4, 1.5))
+    m.earth(-8, 16, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.wall(16, 17, 0, 18, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4), (2.8, 7.1), (5.4, 8.8), (8.0, 10.5)]):
+        m.ledge(x, y, name="Branch%d" % (i + 1))
+    m.earth(10, 16, 11.2, bottom=9.0, name="Nest")
+    m.lip(10, 11.2, name="NestLip")
+    m.flag(13, 11.2)
+    # Off the way: a star high over the lower branches.
+    m.ledge(-2.8, 7.8, 1.4, name="Perch")
+    m.collect(-2.8, 8.6)
+    return m
+
+
+def level12():
+    """Vine Swing: vines hang from a branch over a stream; swing from one to the next."""
+    m = Level("level12", -8, 28, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Stump")
+    for i, (x, y) in enumerate([(1.4, 1.5), (0.8, 2.9)]):
+        m.hold(x, y, name="Up%d" % (i + 1))
+    m.lip(2, 4.0, name="StumpLip")
+    m.overhang(11.5, 9.6, 14, 0.6, name="Bough")
+    m.rope(7.5, 9.3, links=8, name="Vine1")
+    m.rope(12.0, 9.3, links=8, name="Vine2")
+    m.rope(16.5, 9.3, links=8, name="Vine3")
+    m.water(5, 19, -0.4)
+    m.earth(19, 28, 5.5, name="FarBank")
+    for i, (x, y) in enumerate([(19.6, 6.9), (20.2, 8.2)]):
+        m.hold(x, y, name="Top%d" % (i + 1))
+    m.earth(21, 28, 8.6, bottom=5.5, name="Crown")
+    m.lip(21, 8.6)
+    m.flag(24.5, 8.6)
+    # Off the way: a star low over the stream.
+    m.collect(12, 2.0)
+    return m
+
+
+def level13():
+    """Hollow Trunk: up the inside of a hollow tree, holds on both walls."""
+    m = Level("level13", -8, 20, (-3, 1.5))
+    m.earth(-8, 20, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.wall(-1.2, 0, 2.2, 13, name="InnerLeft")
+    m.wall(3.6, 4.8, 0, 12.5, name="InnerRight")
+    for i, y in enumerate([1.4, 2.8, 4.2, 5.6, 7.0, 8.4, 9.8, 11.2]):
+        m.hold(0.5 if i % 2 == 0 else 3.1, y, name="Knot%d" % (i + 1))
+    m.earth(4.8, 20, 12.5, bottom=0, name="Top")
+    m.lip(4.8, 12.5)
+    m.flag(11, 12.5)
+    # Off the way: a star outside the trunk, up its left side.
+    m.hold(-2.0, 4.0, name="Outside1")
+    m.hold(-2.0, 5.5, name="Outside2")
+    m.collect(-2.6, 6.6)
+    return m
+
+
+def level14():
+    """Thorns: under a branch over a bed of thorns, past a spinning blade."""
+    m = Level("level14", -8, 26, (-4, 1.5))
+    m.earth(-8, 1, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.hold(0.4, 1.6, name="Step1")
+    m.hold(0.9, 3.0, name="Step2")
+    m.overhang(5.5, 4.8, 7, name="Branch1")
+    m.earth(1, 17, 0.6, name="Hollow")
+    m.spikes(1, 17, 0.6, name="Thorns")
+    m.hold(10.0, 4.5, name="Gap1")
+    m.hold(11.6, 4.7, name="Gap2")
+    m.overhang(14.5, 4.8, 4, name="Branch2")
+    m.saw(11.0, 2.4, name="Blade")
+    m.earth(17, 26, 4.0, name="FarBank")
+    for i, (x, y) in enumerate([(19.6, 5.4), (20.2, 6.8), (19.6, 8.2)]):
+        m.hold(x, y, name="Trunk%d" % (i + 1))
+    m.earth(20.5, 26, 8.6, bottom=4.0, name="Crown")
+    m.lip(20.5, 8.6)
+    m.flag(23.5, 8.6)
+    # Off the way: a star over the far end of the thorns.
+    m.collect(15.8, 2.4)
+    return m
+
+
+def level15():
+    """Falling Leaves: holds that crumble, a vine and a branch to hang beneath."""
+    m = Level("level15", -8, 28, (-4, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    for i, (x, y) in enumerate([(1.4, 1.5), (0.8, 2.9), (1.4, 4.3)]):
+        m.hold(x, y, name="Up%d" % (i + 1))
+    m.earth(2, 5, 4.6, name="Stump")
+    m.lip(2, 4.6, name="StumpLip")
+    m.crumble(5.8, 6.2, name="Leaf1")
+    m.crumble(7.4, 6.6, name="Leaf2")
+    m.overhang(11.5, 9.6, 6, 0.6, name="Bough")
+    m.rope(11.5, 9.3, links=7, name="Vine")
+    m.water(5, 19, -0.4)
+    m.earth(19, 28, 6.5, name="FarBank")
+    m.crumble(15.2, 6.2, name="Leaf3")
+    for i, (x, y) in enumerate([(19.6, 7.9), (20.2, 9.3)]):
+        m.hold(x, y, name="Top%d" % (i + 1))
+    m.earth(21, 28, 9.8, bottom=6.5, name="Crown")
+    m.lip(21, 9.8)
+    m.flag(24.5, 9.8)
+    # Off the way: a star low over the water.
+    m.collect(11.5, 1.8)
+    return m
+
+
+def level16():
+    """The Old Oak: its trunk, a branch over thorns, a vine, and the crown at last."""
+    m = Level("level16", -8, 34, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 22, name="WallLeft")
+    for i, (x, y) in enumerate([(2.5, 1.5), (1.9, 2.9), (2.5, 4.3)]):
+        m.hold(x, y, name="Root%d" % (i + 1))
+    m.earth(3, 7, 4.6, name="FirstBranch")
+    m.lip(3, 4.6, name="FirstLip")
+    m.overhang(10.5, 5.8, 7, name="LongBranch")
+    m.earth(7, 18, 1.0, name="Hollow")
+    m.spikes(7, 18, 1.0, name="Thorns")
+    m.overhang(15.5, 9.6, 4, 0.6, name="Bough")
+    m.rope(15.5, 9.3, links=8, name="Vine")
+    m.earth(18, 34, 5.0, name="Ledge")
+    for i, (x, y) in enumerate([(27.5, 6.4), (26.9, 7.8), (27.5, 9.2), (26.9, 10.6)]):
+        m.hold(x, y, name="Crown%d" % (i + 1))
+    m.earth(28, 34, 11.0, bottom=5.0, name="Top")
+    m.lip(28, 11.0, name="TopLip")
+    m.flag(31, 11.0)
+    # Off the way: a star under the long branch, over the thorns.
+    m.collect(12.5, 3.4)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
-          7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40)}
+          7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
+          9: (level09, "Into the Woods", 30), 10: (level10, "Under the Branch", 30), 11: (level11, "Branch to Branch", 45),
+          12: (level12, "Vine Swing", 25), 13: (level13, "Hollow Trunk", 25), 14: (level14, "Thorns", 30),
+          15: (level15, "Falling Leaves", 30), 16: (level16, "The Old Oak", 35)}
 
 
 def scene(index, title, time_max):
@@ -264,6 +459,11 @@ def scene(index, title, time_max):
                {"template": "templates/level/title.json",
                 "set": {"Banner/Number:Text": {"text": "Guide" if index == 1 else "Level %d" % index},
                         "Banner/Name:Text": {"text": title}}}]
+    group = (index - 1) // 8
+    if group > 0:  # the group's backdrop behind the level
+        objects[0]["set"] = {"Main Camera/Backdrop:SpriteRenderer": {
+                                 "sprite": "sprites/themes/group%d/background.json" % group},
+                             "Main Camera:Camera": {"backgroundColor": gen_themes.THEMES[group][2]}}
     if index == 1:  # the guide level opens with the guide video
         objects.append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
     return {"maps": ["maps/level%02d.json" % index], "objects": objects}
