@@ -9,6 +9,7 @@
   templates/ui/settings_panel.json         the settings panel
   templates/ui/settings_button.json        the gear that opens it
   templates/ui/lock.json                   the padlock of a locked level
+  templates/ui/online_coin.json            the online reward widget, for the menu
   resources/GlobalInitialize/LoadIngCanvas.json
                                            the persistent loading canvas with
                                            the start picture, the settings panel
@@ -609,6 +610,25 @@ def make_coins():
                 "counter with a set on Counter:RectTransform."))
 
 
+def make_online_coin():
+    # The online reward: the clock and the time left, and the collect button
+    # with the step's coins. The clock hides once the step can be collected.
+    root = "OnlineCoin"
+    ctr = {"type": "OnlineCoinCtr", "coinText": root + "/Collect/Amount", "timetext": root + "/Time",
+           "timeImg": root + "/Clock", "onlineGO": ".", "onlineButton": root + "/Collect", "giftButton": None,
+           "coinsMid": "audio/coinSFX2.wav"}
+    write("templates/ui/online_coin.json", node(root, [rt((470, 130)), image(SPR["coin_pill"]), ctr], [
+        node("Clock", [rt((84, 84), (54, 0), anchor=(0, 0.5)), image(SPR["clock"])], clock_hands(84)),
+        node("Time", [rt((150, 70), (102, 0), anchor=(0, 0.5), pivot=(0, 0.5)), text("00:00", 46, align="MiddleLeft")]),
+        node("Collect", [rt((176, 100), (-14, 0), anchor=(1, 0.5), pivot=(1, 0.5)), image(SPR["btn_green"], raycast=True),
+                         {"type": "Button", "onClick": call(root, "OnlineCoinCtr", "OnOnlineCoinClick")}], [
+            coin_picture("Icon", 58, rt((58, 58), (40, 0), anchor=(0, 0.5))),
+            node("Amount", [rt((96, 70), (-12, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
+                            text("0", 50, line="#143d16", align="MiddleRight")])]),
+    ], comment="The online reward widget for a menu screen. Set giftButton to the screen's gift box button: "
+               "while that is hidden the widget moves to the anchored position (-100, 100)."))
+
+
 # --- the loading canvas and the start picture --------------------------------
 
 LOAD = "LoadIngCanvas"
@@ -860,6 +880,7 @@ if __name__ == "__main__":
     make_coins()
     make_settings()
     make_lock()
+    make_online_coin()
     make_hud()
     make_loading_canvas()
     make_start_scene()

@@ -523,10 +523,16 @@ public:
     // A field set through a function, for values that need work when set.
     template <class V>
     TypeBuilder& setter(std::string name, std::function<void(T&, V)> set) {
+        return setterWithLoad<V>(std::move(name),
+                                 [set](T& c, V v, const LoadContext&) { set(c, std::move(v)); });
+    }
+    // The same, with the load it comes from (its file, for messages).
+    template <class V>
+    TypeBuilder& setterWithLoad(std::string name, std::function<void(T&, V, const LoadContext&)> set) {
         t_.fields[name] = FieldDesc{name, [set](Component& c, const json& j, LoadContext& ctx) {
                                         V v{};
                                         readField(j, v, ctx);
-                                        set(static_cast<T&>(c), std::move(v));
+                                        set(static_cast<T&>(c), std::move(v), ctx);
                                     },
                                     nullptr};
         return *this;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 
 namespace clamber {
@@ -17,6 +18,11 @@ int64_t utcTicks(DateTimeExt::Clock::time_point t) {
 DateTimeExt::Clock::time_point fromUtcTicks(int64_t ticks) {
     return DateTimeExt::Clock::time_point(
         std::chrono::duration_cast<DateTimeExt::Clock::duration>(DateTimeExt::Ticks(ticks - DateTimeExt::kUnixEpochTicks)));
+}
+
+std::optional<DateTimeExt::Clock::time_point>& fixedNow() {
+    static std::optional<DateTimeExt::Clock::time_point> t;
+    return t;
 }
 
 }  // namespace
@@ -47,13 +53,48 @@ std::optional<DateTimeExt::Clock::time_point> DateTimeExt::FromBinary(int64_t bi
     return Clock::from_time_t(utc) + std::chrono::duration_cast<Clock::duration>(sub);
 }
 
-std::string DateTimeExt::NowText() { return std::to_string(ToBinary(Clock::now())); }
+std::string DateTimeExt::NowText() { return std::to_string(ToBinary(Now())); }
 
 std::optional<DateTimeExt::Clock::time_point> DateTimeExt::Parse(std::string_view text) {
     int64_t v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return FromBinary(v);
+}
+
+DateTimeExt::Clock::time_point DateTimeExt::Now() { return fixedNow() ? *fixedNow() : Clock::now(); }
+
+void DateTimeExt::SetNow(std::optional<Clock::time_point> t) { fixedNow() = t; }
+
+DateTimeExt::Date DateTimeExt::LocalDate(Clock::time_point t) {
+    std::time_t s = Clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&s, &tm);
+    using namespace std::chrono;
+    return sys_days{year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                    day{static_cast<unsigned>(tm.tm_mday)}};
+}
+
+std::string DateTimeExt::ShortDate(Date d) {
+    std::chrono::year_month_day ymd{d};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+std::optional<DateTimeExt::Date> DateTimeExt::ParseShortDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    auto number = [&](size_t from, size_t len, int& out) {
+        auto [end, ec] = std::from_chars(text.data() + from, text.data() + from + len, out);
+        return ec == std::errc() && end == text.data() + from + len && text[from] != '+' && text[from] != '-';
+    };
+    int y = 0, m = 0, d = 0;
+    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d)) return std::nullopt;
+    using namespace std::chrono;
+    year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_days{ymd};
 }
 
 }  // namespace clamber

@@ -9,6 +9,9 @@
 //       the time zone in force when it is decoded
 //   11  not a valid encoding
 // The saved text is the number in signed decimal.
+//
+// Also the clock of the game data store (Now, which tests can fix) and the
+// short date form "yyyy-MM-dd" of "OnlineDate".
 #pragma once
 
 #include <chrono>
@@ -40,6 +43,21 @@ struct DateTimeExt {
     // Parses the signed decimal text; empty for anything else (extra
     // characters, an empty text, a bad encoding).
     static std::optional<Clock::time_point> Parse(std::string_view text);
+
+    // The current moment: the system clock, or the moment set by SetNow.
+    static Clock::time_point Now();
+    // Fixes the moment that Now gives (tests of the clocks); none: the
+    // system clock again.
+    static void SetNow(std::optional<Clock::time_point> t);
+
+    // Local calendar dates, as days since 1970-01-01, and their short text
+    // form "yyyy-MM-dd" (the form "OnlineDate" is saved in).
+    using Date = std::chrono::sys_days;
+    // The local date of a moment in the time zone in force now.
+    static Date LocalDate(Clock::time_point t);
+    static std::string ShortDate(Date d);
+    // Empty for anything but a valid date in exactly that form.
+    static std::optional<Date> ParseShortDate(std::string_view text);
 };
 
 }  // namespace clamber

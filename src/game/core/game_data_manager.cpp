@@ -48,8 +48,119 @@ void GameDataManager::onCreate() {
         return;
     }
     liveManager() = ref<GameDataManager>();
+    checkResource();
     LoadPlayerData();
     world().keepAlive(&object());
+}
+
+void GameDataManager::checkResource() {
+    auto report = [this](const char* field, const std::string& what) {
+        logError(ContentError(loadedFrom_, object().path(), std::string("GameDataManager.") + field, what).what());
+    };
+    if (coldTime <= 0) {
+        report("coldTime", std::to_string(coldTime) + " is not a positive number of seconds per energy point; using 30");
+        coldTime = 30;
+    }
+    if (onlineTimes.empty()) report("onlineTimes", "the online reward needs at least one step; it stays at 00:00");
+    if (onlineCoins.size() < onlineTimes.size())
+        report("onlineCoins", std::to_string(onlineCoins.size()) + " entries for the " +
+                                  std::to_string(onlineTimes.size()) +
+                                  " steps of onlineTimes; the steps without an entry pay no coins");
+}
+
+float GameDataManager::onlineTimeAt(int step) const {
+    return step >= 0 && static_cast<size_t>(step) < onlineTimes.size() ? onlineTimes[static_cast<size_t>(step)] : 0;
+}
+
+int GameDataManager::onlineCoinAt(int step) const {
+    return step >= 0 && static_cast<size_t>(step) < onlineCoins.size() ? onlineCoins[static_cast<size_t>(step)] : 0;
+}
+
+void GameDataManager::onStart() {
+    if (!isLive()) return;
+    const DateTimeExt::Clock::time_point now = DateTimeExt::Now();
+    restoreEnergy(now);
+    checkOnlineDay(now);
+}
+
+void GameDataManager::restoreEnergy(DateTimeExt::Clock::time_point now) {
+    Blackboard* bb = board();
+    if (!bb) return;
+    const std::string saved = bb->get<std::string>("DateTime");
+    if (saved.empty()) return;  // no lifecycle save yet: nothing to credit
+    std::optional<DateTimeExt::Clock::time_point> then = DateTimeExt::Parse(saved);
+    if (!then) {
+        logError("DateTime '" + saved + "' is not a saved moment; no energy is credited for the time the game was closed");
+        return;
+    }
+    // Whole seconds closed; a device clock set back gives none, so nothing is
+    // taken away and the countdown does not grow.
+    const double elapsed = std::chrono::duration<double>(now - *then).count();
+    const long long closed = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
+    const int energy = bb->get<int>("Energy");
+    if (energy < energyMax) {
+        long long regained = closed / coldTime;
+        if (energy + regained > energyMax) regained = energyMax - energy;
+        ChangeEnergyCount(static_cast<int>(regained));
+    }
+    const int coldTotal = bb->get<int>("ColdTotalSec");
+    if (coldTotal >= 1) startCount = false;
+    timer = static_cast<float>(std::max(0LL, coldTotal - closed));
+}
+
+void GameDataManager::checkOnlineDay(DateTimeExt::Clock::time_point now) {
+    Blackboard* bb = board();
+    if (!bb) return;
+    const std::string savedText = bb->get<std::string>("OnlineDate");
+    std::optional<DateTimeExt::Date> saved = DateTimeExt::ParseShortDate(savedText);
+    const DateTimeExt::Date today = DateTimeExt::LocalDate(now);
+    if (!saved)
+        logError("OnlineDate '" + savedText + "' is not a date of the form yyyy-MM-dd; the online reward starts a new day");
+    if (!saved || (today - *saved).count() >= 1) {
+        onlineFlag = true;
+        onlineIndex = 0;
+        onlineTimer = onlineTimeAt(0);
+        bb->set("OnlineDate", DateTimeExt::ShortDate(today));
+        SavePlayerData();
+        return;
+    }
+    // The same day, or a saved day in the future (the clock set back): the
+    // reward stays on its step.
+    onlineIndex = bb->get<int>("OnlineIndex");
+    const float left = bb->get<float>("OnlineTimer");
+    onlineTimer = left >= 0 ? left : onlineTimeAt(onlineIndex);
+}
+
+void GameDataManager::runCountdowns() {
+    Blackboard* bb = board();
+    if (!bb) return;
+    const float dt = world().time().deltaTime;
+    const int energy = bb->get<int>("Energy");
+    if (energy < energyMax && timer <= 0 && startCount) {
+        startCount = false;
+        timer = static_cast<float>(coldTime);
+    }
+    if (timer > 0) {
+        timer -= dt;
+    } else if (energy < energyMax) {
+        ChangeEnergyCount(1);
+        startCount = true;
+    }
+    if (onlineFlag) {
+        if (onlineTimer > 0) {
+            onlineTimer -= dt;
+        } else {
+            onlineTimer = 0;
+            onlineFlag = false;
+        }
+    }
+}
+
+float GameDataManager::NextEnergySeconds() const {
+    Blackboard* bb = blackboard.get();
+    if (!bb || bb->get<int>("Energy") >= energyMax) return -1;
+    if (timer > 0) return timer;
+    return startCount ? static_cast<float>(coldTime) : 0;
 }
 
 void GameDataManager::LoadPlayerData() {
@@ -156,7 +267,9 @@ void GameDataManager::RetrySaving() {
 }
 
 void GameDataManager::onUpdate() {
-    if (isLive()) RetrySaving();
+    if (!isLive()) return;
+    RetrySaving();
+    runCountdowns();
 }
 
 int GameDataManager::AddCount(int count, int num) {
@@ -257,10 +370,22 @@ CLAMBER_COMPONENT(GameDataManager, "GameDataManager") {
     type.field("slot", &GameDataManager::slot)
         .field("blackboard", &GameDataManager::blackboard)
         .field("energyMax", &GameDataManager::energyMax)
-        .field("coldTime", &GameDataManager::coldTime)
+        .setterWithLoad<int>("coldTime",
+                             [](GameDataManager& gd, int v, const LoadContext& ctx) {
+                                 gd.coldTime = v;
+                                 gd.setLoadedFrom(ctx.file());
+                             })
         .field("timer", &GameDataManager::timer)
-        .field("onlineTimes", &GameDataManager::onlineTimes)
-        .field("onlineCoins", &GameDataManager::onlineCoins)
+        .setterWithLoad<std::vector<float>>("onlineTimes",
+                                            [](GameDataManager& gd, std::vector<float> v, const LoadContext& ctx) {
+                                                gd.onlineTimes = std::move(v);
+                                                gd.setLoadedFrom(ctx.file());
+                                            })
+        .setterWithLoad<std::vector<int>>("onlineCoins",
+                                          [](GameDataManager& gd, std::vector<int> v, const LoadContext& ctx) {
+                                              gd.onlineCoins = std::move(v);
+                                              gd.setLoadedFrom(ctx.file());
+                                          })
         .field("onlineIndex", &GameDataManager::onlineIndex)
         .field("onlineTimer", &GameDataManager::onlineTimer)
         .field("onlineFlag", &GameDataManager::onlineFlag)

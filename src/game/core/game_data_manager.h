@@ -36,6 +36,24 @@
 // the record if it could not before (the stored progress then stands over
 // this run's), makes the copy, and saves what is owed.
 //
+// Clocks. When the live manager starts (its first frame) it credits the
+// energy earned while the game was closed: one point per coldTime seconds
+// since "DateTime", up to energyMax, and resumes the countdown at
+// "ColdTotalSec" less that time. Then the online reward's day check: on a
+// later local day than "OnlineDate" (yyyy-MM-dd) the sequence starts again
+// at step 0 with its full time and the new date is saved at once; on the
+// same day it resumes at "OnlineIndex" with "OnlineTimer" left (a negative
+// timer: the step's full time). Every frame, on game time (standing still
+// at time scale 0): below energyMax a countdown of coldTime is armed, and a
+// point is granted in the first frame it is no longer positive; the online
+// timer runs down to 0 and stops, ready to collect (OnlineCoinCtr).
+// A device clock set back credits nothing and resumes at "ColdTotalSec";
+// a "DateTime" or "OnlineDate" that cannot be read is reported and treated
+// as a first start for that clock. The resource's coldTime must be positive
+// (else 30 is used, with an error naming the file and field), onlineTimes
+// must have an entry and onlineCoins one per entry of onlineTimes (a step
+// without coins pays none).
+//
 // Bounds. Energy and coins have no game bound here (callers check before
 // they spend), only the int range: a change that would pass INT_MAX or
 // INT_MIN stops there instead of wrapping round to the other sign. Main
@@ -48,6 +66,7 @@
 
 #include "engine/graph/blackboard.h"
 #include "engine/scene/object.h"
+#include "game/core/date_time_ext.h"
 
 namespace clamber {
 
@@ -103,6 +122,15 @@ public:
     static constexpr size_t kKeptCopies = 5;
     static constexpr double kRetrySeconds = 5;
 
+    // Seconds until the next energy point: the countdown while it runs,
+    // coldTime when it is about to be armed, 0 in the frame a point is
+    // due, and -1 at or above energyMax (no point is coming).
+    float NextEnergySeconds() const;
+    // The waiting time and the coins of an online step; 0 for a step that
+    // the resource's lists do not have.
+    float onlineTimeAt(int step) const;
+    int onlineCoinAt(int step) const;
+
     // "PlayerDataSlot" + slot, and the start of the keys an unreadable record
     // is kept under (a copy is BackupKey() + "." + its UTC date).
     std::string SaveKey() const;
@@ -121,14 +149,25 @@ public:
     bool isLive() const;
 
     void onCreate() override;
+    void onStart() override;
     void onUpdate() override;
     void onApplicationPause(bool pause) override;
     void onApplicationQuit() override;
     void onDestroy() override;
 
+    // Where the resource's fields came from (set while it loads), for messages.
+    void setLoadedFrom(std::string file) { loadedFrom_ = std::move(file); }
+
 private:
     // The lifecycle save.
     void SaveGameInfo();
+    // The restore when the manager starts, at the moment `now`.
+    void restoreEnergy(DateTimeExt::Clock::time_point now);
+    void checkOnlineDay(DateTimeExt::Clock::time_point now);
+    // The energy and online countdowns of one frame.
+    void runCountdowns();
+    // Refuses resource values the clocks cannot run on.
+    void checkResource();
     // Adds num to the int variable and saves.
     void addAndSave(const char* variable, int num);
     // The data blackboard, or null with an error logged once.
@@ -153,6 +192,7 @@ private:
     double nextRetry_ = 0;      // real time of the next retry
     int deferSaves_ = 0;        // saves asked for inside a batch wait for its end
     bool savesDeferred_ = false;
+    std::string loadedFrom_;
 };
 
 }  // namespace clamber

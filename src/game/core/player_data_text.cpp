@@ -1,5 +1,7 @@
 #include "game/core/player_data_text.h"
 
+#include <cmath>
+
 #include "engine/ui/text.h"
 #include "game/core/game_data_manager.h"
 
@@ -19,6 +21,18 @@ void PlayerDataText::onUpdate() {
     fillFormat(format, v ? v->value.toText() : std::string(), text_);
     if (label->text() != text_) label->setText(text_);
 }
+
+void NextEnergyText::onUpdate() {
+    Text* label = object().getComponent<Text>();
+    GameDataManager* gd = GameDataManager::S();
+    if (!label || !gd) return;
+    const float left = gd->NextEnergySeconds();
+    if (left < 0) text_.clear();
+    else fillFormat(format, GameDataManager::ConvertTimes(static_cast<int>(std::ceil(left))), text_);
+    if (label->text() != text_) label->setText(text_);
+}
+
+CLAMBER_COMPONENT(NextEnergyText, "NextEnergyText") { type.field("format", &NextEnergyText::format); }
 
 CLAMBER_COMPONENT(PlayerDataText, "PlayerDataText") {
     type.field("variable", &PlayerDataText::variable).field("format", &PlayerDataText::format);

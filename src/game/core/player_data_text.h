@@ -1,11 +1,16 @@
-// A label that shows a saved value: the coin counter, the energy counter.
+// Labels of the game data: a saved value (the coin and energy counters) and
+// the time to the next energy point.
 //
 //   {"type": "Text", ...}, {"type": "PlayerDataText", "variable": "CoinCount", "format": "{0}"}
+//   {"type": "Text", ...}, {"type": "NextEnergyText", "format": "+1 in {0}"}
 //
-// Every frame the Text on the same object shows `format` with "{0}" replaced
-// by the data blackboard's `variable` in its text form (3, 0.5, true). A
-// variable that the data blackboard lacks shows as the empty text. Nothing
-// is written to the store.
+// Every frame the Text on the same object shows `format` with "{0}" replaced:
+//   PlayerDataText  the data blackboard's `variable` in its text form (3,
+//                   0.5, true); a variable that it lacks shows as "".
+//   NextEnergyText  GameDataManager::NextEnergySeconds as mm:ss, rounded up
+//                   (29.2 s left shows 00:30); the empty text while no point
+//                   is coming (energy at or above energyMax).
+// Neither writes to the store.
 #pragma once
 
 #include <string>
@@ -23,6 +28,16 @@ public:
 
 private:
     std::string text_;  // reused every frame
+};
+
+class NextEnergyText : public Component {
+public:
+    std::string format = "+1 in {0}";  // "{0}" stands for mm:ss
+
+    void onUpdate() override;
+
+private:
+    std::string text_;
 };
 
 // `format` with its first "{0}" replaced by `value`, into `out`.

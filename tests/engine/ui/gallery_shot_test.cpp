@@ -101,6 +101,10 @@ TEST_F(GalleryShot, EveryWidgetShows) {
     auto label = [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b > 0.35f && c.b < 0.65f; };
     EXPECT_GT(share(-170, 10, -455, -420, label), 0.15f) << "the amount label";
     EXPECT_GT(share(-230, -150, -380, -300, gold), 0.1f) << "the counter's coin";
+    // The online reward widget at (-640, 20): its running clock and its collect button.
+    auto pale = [](Color c) { return c.r > 0.65f && c.g > 0.8f && c.b > 0.9f; };
+    EXPECT_GT(share(-840, -800, 0, 40, pale), 0.6f) << "the online reward's clock";
+    EXPECT_GT(share(-590, -500, -20, 60, green), 0.4f) << "the online reward's collect button";
 }
 
 }  // namespace

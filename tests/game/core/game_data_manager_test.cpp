@@ -98,9 +98,11 @@ TEST_F(DataTest, StoreOperationsAddWithinTheIntRangeAndSave) {
 
 TEST_F(DataTest, ASecondManagerDestroysItselfAndTouchesNothing) {
     GameDataManager* first = create();
+    world->frame(1.0 / 60);  // its start: the clocks' restore saves
     board().set("Energy", 2);
     first->SavePlayerData();
     std::string before = record();
+    uint64_t saves = first->saveCount();
 
     GameDataManager* second = create();
     Ref<Object> secondObject = second->object().ref();
@@ -112,7 +114,7 @@ TEST_F(DataTest, ASecondManagerDestroysItselfAndTouchesNothing) {
     EXPECT_FALSE(secondObject);
     EXPECT_EQ(GameDataManager::S(), first);
     EXPECT_EQ(record(), before);
-    EXPECT_EQ(first->saveCount(), 1u);
+    EXPECT_EQ(first->saveCount(), saves);
 }
 
 TEST_F(DataTest, LifecycleSavesStoreTheClocks) {

@@ -9,7 +9,8 @@ namespace {
 
 // The gallery's demonstration graph runs on the shipped content.
 TEST(TweenDemo, GalleryGraphAnimatesItsObjects) {
-    World world{{std::filesystem::path(CLAMBER_SOURCE_DIR) / "content"}};
+    // The generated overlay too: the gallery's online reward widget plays a generated sound.
+    World world{{std::filesystem::path(CLAMBER_SOURCE_DIR) / "content", std::filesystem::path(CLAMBER_GENERATED_CONTENT)}};
     world.loadBuildList();
     world.loadSceneNow(world.sceneIndexByName("gallery"));
     Object* balloon = world.find("World/Balloon");
