@@ -394,7 +394,7 @@ void Event::removeListener(size_t id) {
     std::erase_if(listeners_, [id](auto& p) { return p.first == id; });
 }
 
-bool callOperation(Component& c, std::string_view operation, const json& arg, std::string* why) {
+bool callOperation(Component& c, std::string_view operation, const json& arg, std::string* why, json* result) {
     auto t = Registry::instance().find(std::type_index(typeid(c)));
     const OpDesc* op = t ? t->findOp(operation) : nullptr;
     if (!op) {
@@ -406,7 +406,12 @@ bool callOperation(Component& c, std::string_view operation, const json& arg, st
         if (why) *why = "operation '" + std::string(operation) + "': " + bad;
         return false;
     }
-    op->call(c, arg);
+    if (result && op->callForResult) {
+        *result = op->callForResult(c, arg);
+    } else {
+        op->call(c, arg);
+        if (result) *result = json();
+    }
     return true;
 }
 

@@ -167,6 +167,9 @@ struct OpDesc {
     std::string name;
     ArgType arg = ArgType::None;
     std::function<void(Component&, const json&)> call;
+    // Operations with a result (a number, a flag or a text) also have this;
+    // it calls the operation once and gives the result.
+    std::function<json(Component&, const json&)> callForResult;
 };
 
 // Checks that a value fits an argument type; returns a description of the
@@ -479,8 +482,10 @@ struct FieldCodec<Event> {
     static void read(const json& j, Event& v, LoadContext& ctx);
 };
 // Calls a public operation of a component by name; false with a reason if
-// there is no such operation or the argument does not fit.
-bool callOperation(Component& c, std::string_view operation, const json& arg, std::string* why);
+// there is no such operation or the argument does not fit. `result`, when
+// given, receives the operation's result (null for one without).
+bool callOperation(Component& c, std::string_view operation, const json& arg, std::string* why,
+                   json* result = nullptr);
 
 // --- registering component types ---
 
@@ -538,28 +543,50 @@ public:
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)()) {
-        t_.ops[name] = OpDesc{name, ArgType::None, [fn](Component& c, const json&) { (static_cast<T&>(c).*fn)(); }};
+        t_.ops[name] = OpDesc{name, ArgType::None, [fn](Component& c, const json&) { (static_cast<T&>(c).*fn)(); }, nullptr};
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)(bool)) {
-        t_.ops[name] = OpDesc{name, ArgType::Bool, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<bool>()); }};
+        t_.ops[name] = OpDesc{name, ArgType::Bool, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<bool>()); }, nullptr};
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)(int)) {
-        t_.ops[name] = OpDesc{name, ArgType::Int, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<int>()); }};
+        t_.ops[name] = OpDesc{name, ArgType::Int, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<int>()); }, nullptr};
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)(float)) {
-        t_.ops[name] = OpDesc{name, ArgType::Float, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<float>()); }};
+        t_.ops[name] = OpDesc{name, ArgType::Float, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<float>()); }, nullptr};
         return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)(const std::string&)) {
-        t_.ops[name] = OpDesc{name, ArgType::String, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<std::string>()); }};
+        t_.ops[name] = OpDesc{name, ArgType::String, [fn](Component& c, const json& a) { (static_cast<T&>(c).*fn)(a.get<std::string>()); }, nullptr};
+        return *this;
+    }
+    // An operation without arguments whose result graphs can use (the
+    // CallOperation node): type.op("CalcuFashionBlueRate", &GiftManager::CalcuFashionBlueRate).
+    template <class R>
+        requires(std::is_arithmetic_v<R> || std::is_same_v<R, std::string>)
+    TypeBuilder& op(std::string name, R (T::*fn)()) {
+        return opWithResult(std::move(name), ArgType::None,
+                            [fn](T& c, const json&) { return json((c.*fn)()); });
+    }
+    template <class R>
+        requires(std::is_arithmetic_v<R> || std::is_same_v<R, std::string>)
+    TypeBuilder& op(std::string name, R (T::*fn)() const) {
+        return opWithResult(std::move(name), ArgType::None,
+                            [fn](T& c, const json&) { return json((c.*fn)()); });
+    }
+    // Any other operation with a result: a function of the component and
+    // the raw argument that gives the result as JSON.
+    TypeBuilder& opWithResult(std::string name, ArgType arg, std::function<json(T&, const json&)> fn) {
+        OpDesc d{name, arg, [fn](Component& c, const json& a) { fn(static_cast<T&>(c), a); }, nullptr};
+        d.callForResult = [fn](Component& c, const json& a) { return fn(static_cast<T&>(c), a); };
+        t_.ops[name] = std::move(d);
         return *this;
     }
     // Any other operation: a function of the component and the raw argument.
     TypeBuilder& op(std::string name, ArgType arg, std::function<void(T&, const json&)> fn) {
-        t_.ops[name] = OpDesc{name, arg, [fn](Component& c, const json& a) { fn(static_cast<T&>(c), a); }};
+        t_.ops[name] = OpDesc{name, arg, [fn](Component& c, const json& a) { fn(static_cast<T&>(c), a); }, nullptr};
         return *this;
     }
 

@@ -395,7 +395,8 @@ CLAMBER_COMPONENT(GameDataManager, "GameDataManager") {
         .op("ChangeEnergyCount", &GameDataManager::ChangeEnergyCount)
         .op("ChangeCoinCount", &GameDataManager::ChangeCoinCount)
         .op("CalcuStarCount", &GameDataManager::CalcuStarCount)
-        .op("CalcuStarCoin", &GameDataManager::CalcuStarCoin);
+        .op("CalcuStarCoin", &GameDataManager::CalcuStarCoin)
+        .op("NextEnergySeconds", &GameDataManager::NextEnergySeconds);
 }
 
 namespace {

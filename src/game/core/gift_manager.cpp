@@ -51,9 +51,9 @@ int GiftManager::DrawFashion(int lo, int hi) {
 // The operations return a code for the graphs; content that calls one from
 // a button ignores it.
 CLAMBER_COMPONENT(GiftManager, "GiftManager") {
-    type.op("CalcuFashionBlueRate", ArgType::None, [](GiftManager& g, const json&) { g.CalcuFashionBlueRate(); })
-        .op("CalcuFashionPurpleRate", ArgType::None, [](GiftManager& g, const json&) { g.CalcuFashionPurpleRate(); })
-        .op("CalcuFashionOrangeRate", ArgType::None, [](GiftManager& g, const json&) { g.CalcuFashionOrangeRate(); });
+    type.op("CalcuFashionBlueRate", &GiftManager::CalcuFashionBlueRate)
+        .op("CalcuFashionPurpleRate", &GiftManager::CalcuFashionPurpleRate)
+        .op("CalcuFashionOrangeRate", &GiftManager::CalcuFashionOrangeRate);
 }
 
 }  // namespace clamber

@@ -12,6 +12,10 @@ void fillFormat(const std::string& format, const std::string& value, std::string
     if (size_t at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, value);
 }
 
+std::string NextEnergyClock(float seconds) {
+    return seconds < 0 ? std::string() : GameDataManager::ConvertTimes(static_cast<int>(std::ceil(seconds)));
+}
+
 void PlayerDataText::onUpdate() {
     Text* label = object().getComponent<Text>();
     if (!label) return;
@@ -28,7 +32,7 @@ void NextEnergyText::onUpdate() {
     if (!label || !gd) return;
     const float left = gd->NextEnergySeconds();
     if (left < 0) text_.clear();
-    else fillFormat(format, GameDataManager::ConvertTimes(static_cast<int>(std::ceil(left))), text_);
+    else fillFormat(format, NextEnergyClock(left), text_);
     if (label->text() != text_) label->setText(text_);
 }
 

@@ -40,6 +40,10 @@ private:
     std::string text_;
 };
 
+// GameDataManager::NextEnergySeconds as the labels show it: mm:ss rounded
+// up, or "" while no point is coming (a negative time).
+std::string NextEnergyClock(float seconds);
+
 // `format` with its first "{0}" replaced by `value`, into `out`.
 void fillFormat(const std::string& format, const std::string& value, std::string& out);
 
