@@ -581,7 +581,9 @@ def menu(count):
                      {"type": "Text", "text": "Choose a level", "fontSize": 110, "color": "#ffe082",
                       "outline": True, "outlineWidth": 6, "alignment": "MiddleCenter", "raycastTarget": False}]},
                  {"name": "Levels", "components": [{"type": "RectTransform", "sizeDelta": [1600, 400]}],
-                  "children": buttons}]}]})
+                  "children": buttons}]},
+            # Coins paid in the menu (rewarded videos, coin packs) burst to this counter.
+            {"template": "templates/ui/coin_burst.json"}]})
 
 
 def main():

@@ -245,6 +245,15 @@ def make_sprites():
     s["coin"] = sprite("coin", circle(96, 96, grad("radial", "#fff9c4", "#f9a825"), outline("#8d5a00", 6)))
     s["coin_face"] = sprite("coin_face", circle(64, 64, None, outline("#d99400", 4)))
     s["coin_star"] = sprite("coin_star", poly(40, 40, star_points(40, 2), "#ffe57f", outline("#b07800", 3)))
+    # Shop
+    s["bolt"] = sprite("energy_bolt", poly(64, 96, [(38, 94), (6, 40), (30, 40), (22, 2), (58, 58), (34, 58)],
+                                           grad("vertical", "#ff8f00", "#ffee58"), outline("#6d3b00", 4)))
+    s["close"] = sprite("close_button", circle(96, 96, grad("vertical", "#b71c1c", "#ef5350"), outline("#ffffff", 6)))
+    s["cross"] = sprite("close_cross", poly(48, 48, [(8, 0), (24, 16), (40, 0), (48, 8), (32, 24), (48, 40), (40, 48),
+                                                     (24, 32), (8, 48), (0, 40), (16, 24), (0, 8)], "#ffffff"))
+    s["item"] = sprite("shop_item", rbox(260, 330, 40, grad("vertical", "#f3d2a0", "#fff3de"), outline("#c49a6c", 5)))
+    s["play_big"] = sprite("video_play", circle(120, 120, grad("vertical", "#6a1b9a", "#ba68c8"), outline("#ffffff", 6)))
+    s["dialog"] = sprite("dialog", rbox(820, 520, 48, grad("vertical", "#eceff1", "#ffffff"), outline("#37474f", 8)))
     s["coin_pill"] = sprite("coin_pill", rbox(290, 104, 52, grad("vertical", "#0b1f3ad0", "#2a5c8cd0"),
                                               outline("#ffffffd8", 5)))
 
@@ -303,6 +312,10 @@ def make_anims():
         "transitions": [{"from": "*", "trigger": "right", "to": "drag"},
                         {"from": "*", "trigger": "rightnot", "to": "drag"}]})
     # A result star that arrives.
+    # A shop panel that opens: it drops into place (on real time, so it also
+    # opens over a paused level).
+    a["panel_in"] = one_state("panel_in", 0.3, False, [
+        {"property": "anchoredPosition", "keys": [[0, [0, 240]], [0.2, [0, -16]], [0.3, [0, 0]]]}])
     a["star_pop"] = one_state("star_pop", 0.35, False, [
         {"property": "scale", "keys": [[0, [0, 0]], [0.2, [1.35, 1.35]], [0.35, [1, 1]]]},
         {"property": "rotation", "keys": [[0, -40], [0.35, 0]]}])
@@ -384,6 +397,7 @@ LEFT = CANVAS + "/LeftScreen"
 RIGHT = CANVAS + "/RightScreen"
 HUD = CANVAS + "/HUD"
 RESULT = CANVAS + "/ResultUI"
+PAUSE = CANVAS + "/PausePanel"
 ROWS = RESULT + "/Panel"
 BUTTONS = ROWS + "/Buttons"
 PLAYER = UI + "/PlayerController"
@@ -471,7 +485,9 @@ def hud():
                            text("Time up!", 60, color="#ff3b30", line="#ffffff", width=5),
                            {"type": "Animator", "controller": ANIM["time_up"]}], active=False)
     pause = node("PauseBtn", [rt((124, 124), (-36, -36), anchor=(1, 1), pivot=(1, 1)),
-                              image(SPR["round_btn"], raycast=True), {"type": "Button", "onClick": []}], [
+                              image(SPR["round_btn"], raycast=True),
+                              {"type": "Button", "onClick": call(HUD + "/PauseBtn", "ButtonItemCtr", "OnClickPauseBtn")},
+                              level_button(PAUSE, "signals/play.json")], [
         node("Bar1", [rt((20, 56), (-15, 0)), image(SPR["bar_white"])]),
         node("Bar2", [rt((20, 56), (15, 0)), image(SPR["bar_white"])])])
     return node("HUD", [stretch()], [hearts, bar, red, pause])
@@ -503,6 +519,15 @@ def button(name, spr, label, line, pos, size=(320, 124), glyph=None):
                 position=[pos[0], pos[1], 0])
 
 
+def result_buttons():
+    restart = button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (0, -250))
+    cont = button("ContinueBtn", SPR["btn_green"], "Next", "#143d16", (380, -250), glyph=SPR["tri"])
+    for b, op in ((restart, "OnClickRestartBtn"), (cont, "OnClickNextBtn")):
+        b["components"].append(level_button(RESULT + "/Panel"))
+        set_click(b, call(BUTTONS + "/" + b["name"], "ButtonItemCtr", op))
+    return [restart, cont]
+
+
 def result_panel():
     # The restart and continue buttons sit in a frame shifted 190 to the left:
     # after a win they stand side by side, after a loss the restart button
@@ -513,21 +538,42 @@ def result_panel():
         result_row("PassRow", "Finish", SPR["flag_grey"], "0/1", 220),
         result_row("TimeRow", "Time", SPR["clock_grey"], "00:00", 90),
         result_row("CollectRow", "Collect", SPR["gem_grey"], "0/0", -40),
-        node("Buttons", [rt((10, 10), (-190, 0))], [
-            button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (0, -250)),
-            button("ContinueBtn", SPR["btn_green"], "Next", "#143d16", (380, -250), glyph=SPR["tri"])]),
+        node("Buttons", [rt((10, 10), (-190, 0))], result_buttons()),
     ])
     return node("ResultUI", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
 
 
 def pause_panel():
+    # Resume is the panel's own graph (hide the panel, run the clock, time
+    # scale 1); Retry costs energy like the result panel's; Menu fades back
+    # to the level select.
+    resume = button("ResumeBtn", SPR["btn_green"], "Resume", "#143d16", (0, 40), size=(380, 130), glyph=SPR["tri"])
+    resume["components"].append({"type": "GraphOwner", "graph": "graphs/menu/resume.json"})
+    retry = button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (-170, -140), size=(300, 124))
+    leave = button("MenuBtn", SPR["btn_orange"], "Menu", "#6d2400", (170, -140), size=(300, 124))
+    for b, op in ((retry, "OnClickRestartBtn"), (leave, "OnClickMenuBtn")):
+        b["components"].append(level_button(PAUSE + "/Panel"))
+        set_click(b, call(PAUSE + "/Panel/" + b["name"], "ButtonItemCtr", op))
     panel = node("Panel", [rt((720, 560)), image(SPR["panel_small"])], [
         node("Title", [rt((560, 124), (0, 280)), image(SPR["ribbon"])], [
             node("Text", [stretch(), text("Paused", 62, line="#6d2400", width=5)])]),
-        node("Note", [rt((640, 70), (0, 110)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
-        button("ResumeBtn", SPR["btn_green"], "Resume", "#143d16", (0, -70), size=(380, 130), glyph=SPR["tri"]),
+        node("Note", [rt((640, 70), (0, 160)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
+        resume, retry, leave,
     ])
     return node("PausePanel", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
+
+
+def level_button(panel, signal=None):
+    c = {"type": "ButtonItemCtr", "btnAudio": "audio/clickSFX.wav", "go": panel}
+    if signal:
+        c["invokeSignal"] = signal
+    return c
+
+
+def set_click(obj, event):
+    for c in obj["components"]:
+        if c["type"] == "Button":
+            c["onClick"] = event
 
 
 def make_hud():
@@ -559,8 +605,8 @@ def make_hud():
         {"template": "templates/ui/coin_burst.json", "name": BURST},
     ], comment="The level's interface, one copy per level scene: the touch controls with their "
                "hints, the hearts, the time bar, the result and pause panels, the coin counter "
-               "with its burst, the player input and the level run. The buttons' actions are "
-               "bound by the menus."))
+               "with its burst, the player input and the level run. Pause, Retry, Next and Menu "
+               "are ButtonItemCtr buttons; Resume is graphs/menu/resume.json."))
 
 
 # --- coins ---------------------------------------------------------------------
@@ -627,6 +673,148 @@ def make_online_coin():
                             text("0", 50, line="#143d16", align="MiddleRight")])]),
     ], comment="The online reward widget for a menu screen. Set giftButton to the screen's gift box button: "
                "while that is hidden the widget moves to the anchored position (-100, 100)."))
+
+
+# --- the shop canvas and the sandbox services ---------------------------------
+
+SHOP = "IAPCanvas"
+
+
+def counter_pill(name, pos, icon, variable, anchor=(0.5, 0.5), plus=None):
+    kids = [icon,
+            node("Count", [rt((170, 80), (-26, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
+                           text("0", 56, align="MiddleRight"), {"type": "PlayerDataText", "variable": variable}])]
+    if plus:
+        kids.append(node("Plus", [rt((84, 84), (56, 0), anchor=(1, 0.5)), image(SPR["btn_green"], raycast=True),
+                                  {"type": "Button", "onClick": plus}], [
+            node("Label", [stretch(), text("+", 60, line="#143d16", width=4)])]))
+    return node(name, [rt((290, 104), pos, anchor=anchor, pivot=anchor), image(SPR["coin_pill"])], kids)
+
+
+def bolt_icon():
+    return node("Icon", [rt((56, 84), (50, 0), anchor=(0, 0.5)), image(SPR["bolt"])])
+
+
+def show_panel(index, on=True):
+    return [{"target": SHOP, "component": "IAPCanvasCtr", "operation": "ShowPanel" if on else "HidePanel",
+             "arg": index}]
+
+
+def shop_item(panel, name, x, title, icon, price, shop_type, item_type, num, extra=None, label_price=""):
+    path = SHOP + "/" + panel + "/" + name
+    item = {"type": "ShopItemCtr", "shopType": shop_type, "shopItemType": item_type, "num": num,
+            "priceText": path + "/Buy/Price", "parentPos": path}
+    item.update(extra or {})
+    clicks = call(path, "ShopItemCtr", "OnClickBuyBtn")
+    buy_components = [rt((220, 96), (0, -110)), image(SPR["btn_green"], raycast=True), {"type": "Button", "onClick": clicks}]
+    r = rt((260, 330), (x, -20))
+    del r["anchoredPosition"]
+    return node(name, [r, image(SPR["item"]), item], [
+        node("Title", [rt((240, 70), (0, 120)), text(title, 42, color="#6d3b12", line=None)]),
+        icon,
+        node("Buy", buy_components, [
+            node("Price", [rt((200, 80)), text(label_price, 44, line="#143d16", width=4)])]),
+    ], position=[x, -20, 0]), clicks
+
+
+def shop_panel(name, index, title, counter, items):
+    close = node("Close", [rt((96, 96), (440, 330)), image(SPR["close"], raycast=True),
+                           {"type": "Button", "onClick": show_panel(index, False)}], [
+        node("Cross", [rt((48, 48)), image(SPR["cross"])])])
+    frame = node("Frame", [rt((1000, 720), (0, -20)), image(SPR["panel"], sliced=False)], [
+        node("Title", [rt((640, 132), (0, 350)), image(SPR["ribbon"])], [
+            node("Text", [stretch(), text(title, 66, line="#6d2400", width=5)])])])
+    return node(name, [stretch(), image(color="#061026c0", raycast=True),
+                       {"type": "Animator", "controller": ANIM["panel_in"], "unscaledTime": True}],
+                [frame, counter, close] + items, active=False)
+
+
+def make_shop():
+    energy_items = []
+    for k, (n, price) in enumerate([(1, 10), (5, 45), (10, 80)]):
+        icon = node("Bolt", [rt((64, 96), (0, 30)), image(SPR["bolt"])], [
+            node("Amount", [rt((160, 60), (0, -60)), text("+%d" % n, 46, color="#ffe57f", line="#6d3b00", width=4)])])
+        item, _ = shop_item("EnergyPanel", "Energy%d" % n, -300 + 300 * k, "%d energy" % n, icon, price, "Coin", "Energy",
+                            n, {"coinPrice": price}, label_price=str(price))
+        energy_items.append(item)
+    video_icon = node("Play", [rt((120, 120), (0, 20)), image(SPR["play_big"])], [
+        node("Glyph", [rt((44, 50), (6, 0)), image(SPR["tri"])])])
+    video, _ = shop_item("CoinPanel", "Video", -300, "+20 coins", video_icon, 0, "Ad", "Coin", 20,
+                         label_price="Watch")
+    packs = []
+    for k, (n, price, product) in enumerate([(499, 0.99, "com.clamber.coins.499"), (999, 1.99, "com.clamber.coins.999")]):
+        icon = coin_picture("Coins", 110, rt((110, 110), (0, 20)))
+        item, clicks = shop_item("CoinPanel", "Pack%d" % n, 300 * k, "%d coins" % n, icon, price, "Money", "Coin", n,
+                                 {"moneyPrice": price, "moneyType": "$"})
+        path = SHOP + "/CoinPanel/Pack%d" % n
+        item["components"].append({"type": "PurchaseButton", "productId": product, "onPurchaseComplete": [
+            {"target": SHOP, "component": "PurchaseManager", "operation": "OnPurchaseCoinComplete", "arg": n}]})
+        clicks.append({"target": path, "component": "PurchaseButton", "operation": "Purchase"})
+        packs.append(item)
+    energy_counter = counter_pill("Counter", (0, 245), bolt_icon(), "Energy")
+    coin_counter = counter_pill("Counter", (0, 245), coin_picture("Icon", 84, rt((84, 84), (58, 0), anchor=(0, 0.5))),
+                                "CoinCount")
+    # The level select's coin counter is its coin burst's (top right); the
+    # bar adds the energy counter and a way into each panel.
+    menu_bar = node("MenuBar", [stretch()], [
+        counter_pill("Energy", (40, -40), bolt_icon(), "Energy", anchor=(0, 1), plus=show_panel(1)),
+        node("MoreCoins", [rt((84, 84), (-80, -56), anchor=(1, 1), pivot=(1, 1)), image(SPR["btn_green"], raycast=True),
+                           {"type": "Button", "onClick": show_panel(2)}], [
+            node("Label", [stretch(), text("+", 60, line="#143d16", width=4)])])], active=False)
+    write("resources/GlobalInitialize/IAPCanvas.json", node(SHOP, [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 300,
+         "referenceResolution": [1920, 1080]},
+        {"type": "IAPCanvasCtr", "upUI": SHOP + "/MenuBar", "upUI1": SHOP + "/EnergyPanel/Counter",
+         "upUI2": SHOP + "/CoinPanel/Counter"},
+        {"type": "ADSManager", "androidGameId": "5012345", "appleGameId": "5012344"},
+        {"type": "PurchaseManager"}],
+        [menu_bar, shop_panel("EnergyPanel", 1, "Energy", energy_counter, energy_items),
+         shop_panel("CoinPanel", 2, "Coins", coin_counter, [video] + packs)],
+        comment="Created once at start-up and kept for the whole run, over the scene's interface and under the "
+                "coin burst. Child 1 is the energy panel, child 2 the coin panel; the menu bar shows only in "
+                "the level select. It carries the ads and purchase managers too."))
+
+
+def make_services():
+    # The sandbox ads service's sponsored clip: over everything, it takes every tap.
+    clip = "SponsoredClip"
+    write("templates/services/sponsored_clip.json", node(clip, [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 2000,
+         "referenceResolution": [1920, 1080]},
+        {"type": "SponsoredClipCtr", "picture": clip + "/Picture", "countdown": clip + "/Countdown",
+         "skipButton": clip + "/Skip", "closeButton": clip + "/Close", "skipAfter": 3}], [
+        node("Back", [stretch(), image(color="#000000", raycast=True)]),
+        node("Picture", [stretch(), dict(image(color="#ffffff"), preserveAspect=True)]),
+        node("Sponsored", [rt((420, 70), (40, -30), anchor=(0, 1), pivot=(0, 1)),
+                           text("Sponsored", 40, color="#ffffffc0", align="MiddleLeft")]),
+        node("Countdown", [rt((110, 110), (-40, -30), anchor=(1, 1), pivot=(1, 1)), image(SPR["coin_pill"])], [
+            node("Label", [stretch(), text("", 52)])]),
+        node("Skip", [rt((260, 110), (-40, 40), anchor=(1, 0), pivot=(1, 0)), image(SPR["btn_orange"], raycast=True),
+                      {"type": "Button", "onClick": call(clip, "SponsoredClipCtr", "Skip")}], [
+            node("Label", [stretch(), text("Skip", 50, line="#6d2400", width=4)])], active=False),
+        node("Close", [rt((96, 96), (-40, -30), anchor=(1, 1), pivot=(1, 1)), image(SPR["close"], raycast=True),
+                       {"type": "Button", "onClick": call(clip, "SponsoredClipCtr", "Close")}], [
+            node("Cross", [rt((48, 48)), image(SPR["cross"])])], active=False),
+    ], comment="Made by the sandbox ads service for each rewarded video shown in a window."))
+    # The sandbox store's confirmation dialog.
+    dlg = "StoreDialog"
+    write("templates/services/store_dialog.json", node(dlg, [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 2000,
+         "referenceResolution": [1920, 1080]},
+        {"type": "StoreDialogCtr", "productText": dlg + "/Box/Product", "priceText": dlg + "/Box/Price"}], [
+        node("Back", [stretch(), image(color="#000000a0", raycast=True)]),
+        node("Box", [rt((820, 520)), image(SPR["dialog"])], [
+            node("Store", [rt((760, 70), (0, 190)), text("Sandbox Store", 44, color="#37474f", line=None)]),
+            node("Question", [rt((760, 70), (0, 110)), text("Confirm your purchase", 40, color="#546e7a", line=None)]),
+            node("Product", [rt((760, 90), (0, 20)), text("", 64, color="#263238", line=None)]),
+            node("Price", [rt((760, 80), (0, -60)), text("", 56, color="#2e7d32", line=None)]),
+            node("Cancel", [rt((300, 110), (-180, -180)), image(SPR["btn_orange"], raycast=True),
+                            {"type": "Button", "onClick": call(dlg, "StoreDialogCtr", "Cancel")}], [
+                node("Label", [stretch(), text("Cancel", 48, line="#6d2400", width=4)])]),
+            node("Buy", [rt((300, 110), (180, -180)), image(SPR["btn_green"], raycast=True),
+                         {"type": "Button", "onClick": call(dlg, "StoreDialogCtr", "Buy")}], [
+                node("Label", [stretch(), text("Buy", 48, line="#143d16", width=4)])]),
+        ])], comment="Made by the sandbox store for each purchase asked for in a window."))
 
 
 # --- the loading canvas and the start picture --------------------------------
@@ -882,6 +1070,8 @@ if __name__ == "__main__":
     make_lock()
     make_online_coin()
     make_hud()
+    make_shop()
+    make_services()
     make_loading_canvas()
     make_start_scene()
     print("\n".join(written))

@@ -2,9 +2,10 @@
 // over hand, with the joystick and the grab button shown at work, and
 // encodes it as H.264 MP4 (30 frames a second, yuv420p).
 //
-//   guidevideo OUT.mp4 [FONT.ttf] [--stills DIR]
+//   guidevideo OUT.mp4 [FONT.ttf] [--stills DIR] [--trailer]
 //
-// --stills writes one PNG a second to DIR, to look at the drawing.
+// --stills writes one PNG a second to DIR, to look at the drawing; --trailer
+// draws the sponsored clip of the sandbox ads (the climb and the flag, 7 s).
 //
 // Everything is drawn in software with anti-aliased shapes; captions use
 // the TTF font when one is given. The same build always writes the same
@@ -377,7 +378,11 @@ void drawGrabButton(Canvas& cv, const Pose& p, float show, double t) {
     (void)t;
 }
 
-void drawFrame(Canvas& cv, const Captions& cap, double t) {
+// The sponsored clip of the sandbox ads: the climb and the flag of the guide
+// animation (from kTrailerStart on) with a trailer's captions.
+constexpr double kTrailerStart = 3.5;
+
+void drawFrame(Canvas& cv, const Captions& cap, double t, bool trailer = false) {
     float camY = cameraY(t);
     P cam{0, camY};
     drawBackground(cv, camY);
@@ -404,10 +409,16 @@ void drawFrame(Canvas& cv, const Captions& cap, double t) {
     float hint2 = window(t, 2.6, 5.0);
     cv.arrow(P{810, 250}, P{810, 330}, 10, hex(0xFFE066), hint2);
 
-    cap.draw(cv, "Drag the left side to reach", kWidth * 0.5f, 28, window(t, 0.5, 3.0));
-    cap.draw(cv, "Hold the right side to grab", kWidth * 0.5f, 28, window(t, 3.0, 5.6));
-    cap.draw(cv, "Climb hand over hand", kWidth * 0.5f, 28, window(t, 5.6, 8.4));
-    cap.draw(cv, "Reach the flag to win!", kWidth * 0.5f, 28, window(t, 8.4, kLength + 1));
+    if (trailer) {
+        cap.draw(cv, "Clamber: swing, grab, climb!", kWidth * 0.5f, 28, window(t, kTrailerStart, 7.0));
+        cap.draw(cv, "64 levels to the top", kWidth * 0.5f, 28, window(t, 7.0, 8.6));
+        cap.draw(cv, "Play it now!", kWidth * 0.5f, 28, window(t, 8.6, kLength + 1));
+    } else {
+        cap.draw(cv, "Drag the left side to reach", kWidth * 0.5f, 28, window(t, 0.5, 3.0));
+        cap.draw(cv, "Hold the right side to grab", kWidth * 0.5f, 28, window(t, 3.0, 5.6));
+        cap.draw(cv, "Climb hand over hand", kWidth * 0.5f, 28, window(t, 5.6, 8.4));
+        cap.draw(cv, "Reach the flag to win!", kWidth * 0.5f, 28, window(t, 8.4, kLength + 1));
+    }
 
     // Stars burst from the flag at the end.
     if (t > 8.6) {
@@ -427,7 +438,8 @@ void drawFrame(Canvas& cv, const Captions& cap, double t) {
         }
     }
     // Fade in from and out to black.
-    float fade = std::min(ramp(t, 0, 0.4), 1.0f - ramp(t, kLength - 0.5, kLength));
+    const double first = trailer ? kTrailerStart : 0;
+    float fade = std::min(ramp(t, first, first + 0.4), 1.0f - ramp(t, kLength - 0.5, kLength));
     if (fade < 1)
         for (float& v : cv.px) v *= fade;
 }
@@ -438,17 +450,20 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     const char* font = nullptr;
     std::string stills;
+    bool trailer = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--stills" && i + 1 < argc)
             stills = argv[++i];
+        else if (a == "--trailer")
+            trailer = true;
         else if (!out)
             out = argv[i];
         else if (!font)
             font = argv[i];
     }
     if (!out) {
-        std::fprintf(stderr, "usage: guidevideo OUT.mp4 [FONT.ttf] [--stills DIR]\n");
+        std::fprintf(stderr, "usage: guidevideo OUT.mp4 [FONT.ttf] [--stills DIR] [--trailer]\n");
         return 2;
     }
     Captions captions(font);
@@ -459,9 +474,10 @@ int main(int argc, char** argv) {
     }
     Canvas cv;
     std::vector<uint8_t> rgb;
+    const int first = trailer ? static_cast<int>(kTrailerStart * kFps) : 0;
     int frames = static_cast<int>(kLength * kFps);
-    for (int f = 0; f < frames; ++f) {
-        drawFrame(cv, captions, static_cast<double>(f) / kFps);
+    for (int f = first; f < frames; ++f) {
+        drawFrame(cv, captions, static_cast<double>(f) / kFps, trailer);
         cv.toRgb(rgb);
         if (!stills.empty() && f % kFps == 0) {
             SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), kWidth, kHeight, 24, kWidth * 3,

@@ -461,6 +461,19 @@ class LoadScene : public FlowControlNode {
     }
 };
 
+class SetTimeScale : public FlowControlNode {
+    ValueIn<float> scale_;
+    FlowOutPort* out_ = nullptr;
+    void registerPorts() override {
+        scale_ = addValueInput<float>("TimeScale", 1.0f);
+        out_ = &addFlowOutput("Out");
+        addFlowInput("In", [this](Flow f) {
+            if (World* w = world()) w->time().timeScale = std::max(0.0f, scale_.value());
+            out_->call(f);
+        });
+    }
+};
+
 // --- maths ---
 
 enum class MathOp { Add, Subtract, Multiply, Divide };
@@ -588,6 +601,7 @@ CLAMBER_NODE(GetPosition, "Objects", "Get Position", "An object's world position
 CLAMBER_NODE(SetPosition, "Objects", "Set Position", "Moves an object to a world position");
 CLAMBER_NODE(InvokeSignal, "Signals", "Invoke Signal", "Invokes a signal channel from this object");
 CLAMBER_NODE(LoadScene, "Scene", "Load Scene", "Loads a scene by build index at the end of the frame");
+CLAMBER_NODE(SetTimeScale, "Scene", "Set Time Scale", "Sets the time scale (0 pauses game time, 1 is normal)");
 
 using AddInt = MathNode<int32_t, MathOp::Add>;
 using AddFloat = MathNode<float, MathOp::Add>;

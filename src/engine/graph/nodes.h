@@ -45,6 +45,7 @@
 //                       (sender: the graph's object)
 // Scene ("Scene"):
 //   LoadScene           BuildIndex:int, Out, In              at the end of the frame
+//   SetTimeScale        TimeScale:float (1), Out, In         below 0 counts as 0
 // Maths ("Maths"), for int and float:
 //   Add<T> Subtract<T> Multiply<T> Divide<T>   A, B, Value  (whole division by 0 gives 0)
 //   Compare<T>          A, B, Operation:enum:CompareOperation (Equal), Value:bool

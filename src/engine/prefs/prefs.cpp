@@ -480,6 +480,18 @@ bool PrefStore::deleteKey(std::string_view key) {
     return s.runToEnd() || fail("delete of", key);
 }
 
+bool PrefStore::transaction(const std::function<bool()>& body) {
+    if (inTransaction_) return body();
+    if (!writable()) return fail("transaction in", "*");
+    if (!db_->exec("BEGIN IMMEDIATE")) return fail("transaction in", "*");
+    inTransaction_ = true;
+    bool ok = body();
+    inTransaction_ = false;
+    if (ok && db_->exec("COMMIT")) return true;
+    db_->exec("ROLLBACK");
+    return ok ? fail("commit in", "*") : false;
+}
+
 bool PrefStore::deleteAll() {
     if (!writable()) return fail("delete of", "*");
     return db_->delAll.runToEnd() || fail("delete of", "*");

@@ -52,6 +52,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,15 @@ public:
 
     std::vector<Entry> entries() const;
 
+    // Runs body with every write it makes (through this store) in one
+    // transaction: kept together when body returns true and the commit
+    // succeeds, otherwise all undone. Inside a transaction the writes join
+    // it (a nested call only runs its body); addDatedCopy and open() must
+    // not be called there. False, with nothing written, when the store
+    // cannot be written or body returns false.
+    bool transaction(const std::function<bool()>& body);
+    bool inTransaction() const { return inTransaction_; }
+
     // synchronous=FULL instead of NORMAL: also safe against a power cut, at
     // the cost of a sync of the file per write (benchmarks compare the two).
     bool setSynchronousFull(bool full);
@@ -154,6 +164,7 @@ private:
     mutable std::string problem_, lastReport_;
     std::filesystem::path folder_, movedAside_;
     bool abandoned_ = false;
+    bool inTransaction_ = false;
 };
 
 // The process-wide store in dataDir().

@@ -322,6 +322,21 @@ void GameDataManager::CalcuStarCount() {
     }
 }
 
+GameDataManager::SaveBatch::SaveBatch(GameDataManager* gd) {
+    if (!gd) return;
+    gd_ = gd->ref<GameDataManager>();
+    ++gd->deferSaves_;
+}
+
+GameDataManager::SaveBatch::~SaveBatch() {
+    GameDataManager* gd = gd_.get();
+    if (!gd) return;
+    if (--gd->deferSaves_ == 0 && gd->savesDeferred_) {
+        gd->savesDeferred_ = false;
+        gd->SavePlayerData();
+    }
+}
+
 void GameDataManager::CalcuStarCoin() {
     Blackboard* bb = board();
     if (!bb) return;

@@ -143,6 +143,20 @@ public:
     // What the player should know about the last load ("Part of the save
     // could not be read.\nA copy of it was kept."); empty when all went well.
     const std::string& loadNote() const { return loadNote_; }
+    // Changes that must land together (energy bought with coins): saves
+    // asked for while a batch is open are written once, when the last open
+    // batch ends, so no record in between is ever written.
+    //   { GameDataManager::SaveBatch batch(gd); gd->ChangeEnergyCount(1); gd->ChangeCoinCount(-50); }
+    class SaveBatch {
+    public:
+        explicit SaveBatch(GameDataManager* gd);
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        Ref<GameDataManager> gd_;
+    };
     // The retry described above, when one is due; onUpdate calls it.
     void RetrySaving();
     // Whether this manager is the live one (S()).

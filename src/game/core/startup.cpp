@@ -16,7 +16,8 @@ void Startup::Initialize(World& world) {
     // Before anything is created: the audio manager takes the volumes.
     settings() = Settings::load(prefs());
     requestFullscreen(settings().fullscreen);
-    for (const char* path : {"GlobalInitialize/LoadIngCanvas", "GlobalInitialize/GameDataManager"}) {
+    for (const char* path :
+         {"GlobalInitialize/LoadIngCanvas", "GlobalInitialize/GameDataManager", "GlobalInitialize/IAPCanvas"}) {
         // Content sets made for tools and tests may carry neither resource.
         if (!world.assets().exists(std::string("resources/") + path + ".json")) {
             logWarning(std::string("start-up: no resource '") + path + "' in this content; not created");

@@ -125,6 +125,20 @@ void FullScreenMask::OnClickPlayBtn() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayMusic(audio->menuBGM, 1.0f);
 }
 
+void FullScreenMask::FadeToScene(int buildIndex) {
+    On();
+    startRoutine(fadeToScene(buildIndex));
+}
+
+Routine FullScreenMask::fadeToScene(int buildIndex) {
+    co_await wait::realtime(1.0);
+    world().loadScene(buildIndex);
+    co_await wait::nextFrame();  // the scene changes at the end of this frame
+    if (buildIndex == 65)
+        if (AudioManager* audio = AudioManager::Instance()) audio->PlayMusic(audio->menuBGM, 1.0f);
+    Off();
+}
+
 CLAMBER_COMPONENT(FullScreenMask, "FullScreenMask") {
     type.field("openImg", &FullScreenMask::openImg)
         .field("image", &FullScreenMask::image)
@@ -135,7 +149,8 @@ CLAMBER_COMPONENT(FullScreenMask, "FullScreenMask") {
         .op("Off", &FullScreenMask::Off)
         .op("OffEnd", &FullScreenMask::OffEnd)
         .op("OnAndOff", &FullScreenMask::OnAndOff)
-        .op("OnClickPlayBtn", &FullScreenMask::OnClickPlayBtn);
+        .op("OnClickPlayBtn", &FullScreenMask::OnClickPlayBtn)
+        .op("FadeToScene", &FullScreenMask::FadeToScene);
 }
 
 }  // namespace clamber

@@ -30,6 +30,9 @@ public:
     void OffEnd();
     void OnAndOff();
     void OnClickPlayBtn();
+    // Fades in, loads scene buildIndex after the fade and fades out over
+    // it; the menu's music plays when that scene is the level select.
+    void FadeToScene(int buildIndex);
 
     void onCreate() override;
     void onStart() override;
@@ -40,6 +43,7 @@ private:
     void hide();
     void fade(Color from, Color to, float seconds, void (FullScreenMask::*then)());
     void applyToggles();
+    Routine fadeToScene(int buildIndex);
 
     static Ref<FullScreenMask> instance_;
     bool duplicate_ = false;

@@ -51,7 +51,9 @@ void GameManagerCtr::onCreate() {
     if (gameSignal)
         gameConnection_ = gameSignal->subscribe(
             [this](const SignalEvent& e) {
-                if (!e.global) return;
+                // Once the level is over, a late report (a death during the
+                // result routine's first second) cannot turn a win into a loss.
+                if (!e.global || over_) return;
                 if (e.arg(0).as<bool>()) {
                     isVictory_ = true;
                     gameSignalFlag_ = true;
@@ -99,6 +101,7 @@ void GameManagerCtr::onUpdate() {
     gameSignalFlag_ = false;
     if (isVictory_) {
         isStop_ = true;
+        over_ = true;
         if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(flagAudio);
         startRoutine(result());
         return;
@@ -111,6 +114,7 @@ void GameManagerCtr::onUpdate() {
         return;
     }
     isStop_ = true;
+    over_ = true;
     hpCount_ = 0;
     startRoutine(result());
 }
@@ -184,6 +188,7 @@ CLAMBER_COMPONENT(GameManagerCtr, "GameManagerCtr") {
         .property("timer", &GameManagerCtr::timer)
         .property("isStop", &GameManagerCtr::isStop)
         .property("hpCount", &GameManagerCtr::livesLost)
+        .property("isOver", &GameManagerCtr::isOver)
         .property("collectMax", &GameManagerCtr::collectMax)
         .field("resultUI", &GameManagerCtr::resultUI)
         .field("hearts", &GameManagerCtr::hearts)

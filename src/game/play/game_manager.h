@@ -44,6 +44,9 @@ public:
     float timer() const { return timer_; }
     bool isStop() const { return isStop_; }
     int livesLost() const { return hpCount_; }
+    // The level is won or lost: the result panel is on its way and further
+    // reports change nothing.
+    bool isOver() const { return over_; }
 
     void onCreate() override;
     void onStart() override;
@@ -61,6 +64,7 @@ private:
     int passStr_ = 0, timeStr_ = 0, collectStr_ = 0;
     std::string recordStr_;
     int hpCount_ = 0;
+    bool over_ = false;
     SignalConnection playConnection_, gameConnection_;
 };
 

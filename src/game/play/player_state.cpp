@@ -4,6 +4,7 @@
 #include "engine/services/log.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
+#include "game/play/game_manager.h"
 
 namespace clamber {
 
@@ -34,6 +35,12 @@ void PlayerStateCtr::onCreate() {
 }
 
 void PlayerStateCtr::onUpdate() {
+    // Under the result panel the character neither dies nor respawns.
+    if (GameManagerCtr* level = GameManagerCtr::S.get(); level && level->isOver()) {
+        playerSignalFlag = false;
+        if (Object* fx = victoryEffect.get()) fx->setActive(gameSignalFlag);
+        return;
+    }
     const bool noCharacter = world().findWithTag("Player") == nullptr;
     const int scene = world().activeSceneIndex();
     if (noCharacter && scene == 1 && isReborn) {

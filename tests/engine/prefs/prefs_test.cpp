@@ -78,6 +78,25 @@ TEST(PrefStore, DeleteKeyAndDeleteAll) {
     EXPECT_TRUE(s.entries().empty());
 }
 
+TEST(PrefStore, ATransactionKeepsAllOfItsWritesOrNone) {
+    TempDir dir;
+    PrefStore s(dir.path());
+    s.setString("coins", "0");
+    s.setString("pending", "receipt");
+    for (bool keep : {false, true}) {
+        EXPECT_EQ(s.transaction([&] {
+            EXPECT_TRUE(s.inTransaction());
+            s.setString("coins", "499");
+            EXPECT_TRUE(s.transaction([&] { return s.deleteKey("pending"); }));  // nested: joins
+            return keep;
+        }), keep);
+        EXPECT_FALSE(s.inTransaction());
+        PrefStore other(dir.path());  // what a new run reads
+        EXPECT_EQ(other.getString("coins"), keep ? "499" : "0");
+        EXPECT_EQ(other.hasKey("pending"), !keep);
+    }
+}
+
 TEST(PrefStore, FileUsesWalAndKeepsValueKinds) {
     TempDir dir;
     PrefStore s(dir.path());

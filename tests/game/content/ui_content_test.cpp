@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/app/app.h"
+#include "engine/graph/graph.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render.h"
@@ -19,6 +20,7 @@
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
 #include "game/core/settings.h"
+#include "game/menu/button_item_ctr.h"
 #include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/menu/settings_panel.h"
@@ -441,10 +443,25 @@ TEST_F(UiContentTest, GameManagerRefersToTheHud) {
     ASSERT_EQ(gm->audioClips.size(), 8u);
     for (auto& c : gm->audioClips) EXPECT_TRUE(c);
     EXPECT_TRUE(gm->flagAudio && gm->gameSignal && gm->playSignal);
-    // Only the restart, continue, pause and resume buttons are left for the menus to bind.
+    // Pause, Retry, Next and Menu are level buttons bound to their own
+    // operation; Resume runs its graph.
     std::vector<Button*> buttons;
     at("LevelUI").getComponentsInChildren(buttons, true);
-    EXPECT_EQ(buttons.size(), 4u);
+    EXPECT_EQ(buttons.size(), 6u);
+    for (Button* b : buttons) {
+        SCOPED_TRACE(b->object().path());
+        if (b->object().name() == "ResumeBtn") {
+            EXPECT_TRUE(b->object().getComponent<GraphOwner>());
+            continue;
+        }
+        ButtonItemCtr* item = b->object().getComponent<ButtonItemCtr>();
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->btnAudio && item->go);
+        ASSERT_EQ(b->onClick.bindings.size(), 1u);
+        EXPECT_EQ(b->onClick.bindings[0].target.get(), &b->object());
+        EXPECT_EQ(b->onClick.bindings[0].component, "ButtonItemCtr");
+    }
+    EXPECT_TRUE(at("LevelUI/Canvas/HUD/PauseBtn").getComponent<ButtonItemCtr>()->invokeSignal);
 }
 
 TEST_F(UiContentTest, CoinsFlyToTheLevelsCoinCounter) {

@@ -130,6 +130,21 @@ TEST_F(GameManagerTest, ThreeLostLivesEndTheLevelWithoutARecord) {
     EXPECT_EQ(records()[6], "0");
 }
 
+TEST_F(GameManagerTest, AReportAfterTheLevelIsOverChangesNothing) {
+    records()[5] = "000";
+    GameManagerCtr* m = open(5);
+    run(0.1);
+    report(true, false);
+    run(0.1);
+    EXPECT_TRUE(m->isOver());
+    report(false, true);  // a death in the result routine's first second
+    run(1.5);
+    EXPECT_EQ(text("PassText"), "1/1");
+    EXPECT_EQ(m->livesLost(), 0);
+    EXPECT_EQ(records()[5].substr(0, 1), "1");
+    EXPECT_TRUE(active("Continue"));
+}
+
 TEST_F(GameManagerTest, TheLaterOfTwoReportsInOneFrameWins) {
     records()[5] = "000";
     GameManagerCtr* m = open(5);

@@ -110,6 +110,23 @@ TEST_F(PlayerStateTest, AKillWhilePausedHappensAtOnceAndTheRespawnWaits) {
     EXPECT_EQ(livesLost, 1);
 }
 
+TEST_F(PlayerStateTest, UnderTheResultPanelTheCharacterNeitherDiesNorRespawns) {
+    json scene = json::parse(std::ifstream(dir_ / "content/scenes/level.json"));
+    scene["objects"].push_back({{"name", "GameManager"},
+                                {"components", {{{"type", "GameManagerCtr"}, {"gameSignal", "signals/game.json"}}}}});
+    std::ofstream(dir_ / "content/scenes/run.json") << scene.dump();
+    world->loadSceneFileNow("scenes/run.json", 5);
+    run(0.6);
+    ASSERT_NE(character(), nullptr);
+    game->invoke(nullptr, nullptr, true, {true, false});  // the flag
+    run(0.1);
+    kill();
+    run(1.0);
+    EXPECT_NE(character(), nullptr);
+    EXPECT_EQ(livesLost, 0);
+    EXPECT_EQ(world->find("Puff"), nullptr);
+}
+
 TEST_F(PlayerStateTest, DeathEffectsGoAwayWhenTheyHaveFinished) {
     std::ofstream(dir_ / "content/scenes/level_fx.json") << R"({"objects": [
         {"name": "PlayerState", "components": [{"type": "PlayerStateCtr",
