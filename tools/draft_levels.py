@@ -94,6 +94,11 @@ class Level(Map):
         self.add("Props", P + "wind.json", x, y, w, h, name=name,
                  props=dict(SCALED, **{"WindZoneCtr.force": ("string", json.dumps(list(force)))}))
 
+    def face(self, x, y0, count, lean=-0.6, step=1.4, name="Face"):
+        """Holds up a face: `count` of them from y0, every `step` up, every other one `lean` aside."""
+        for i in range(count):
+            self.hold(x + (lean if i % 2 else 0), y0 + i * step, name="%s%d" % (name, i + 1))
+
     def lip(self, edge, top, side=1, name="Lip"):
         """Holds to mantle by: one at the lip of a top edge at x = edge (side 1: the top lies to
         the right), one over the top to pull up past it."""
@@ -444,12 +449,185 @@ def level16():
     return m
 
 
+# --- group 2: cliffs by the sea, music track 2 ------------------------------------------
+# New: the wind off the sea (wind zones), a push aside on a face and an updraft to ride.
+
+def level17():
+    """Sea Breeze: up a chalk face while the wind off the sea pushes from the side."""
+    m = Level("level17", -8, 22, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Low")
+    m.earth(3, 22, 4.6, name="Shelf")
+    m.lip(3, 4.6, name="ShelfLip")
+    m.face(8.5, 6.0, 3, name="High")
+    m.wind(6.5, 7.6, 5, 4, (-5, 0), name="Breeze")
+    m.earth(9, 22, 9.2, bottom=4.6, name="Top")
+    m.lip(9, 9.2)
+    m.flag(15, 9.2)
+    # Off the way: a star out over the shelf's edge, in the wind.
+    m.hold(5.2, 6.9, name="Side1")
+    m.collect(5.0, 8.2)
+    return m
+
+
+def level18():
+    """Spray: along a row of holds over the sea, into the wind."""
+    m = Level("level18", -8, 26, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.water(0, 14, -0.4)
+    m.face(-1.2, 1.8, 2, lean=0.6, name="Up")
+    for i, x in enumerate([1.0, 2.8, 4.6, 6.4, 8.2, 10.0, 11.8, 13.4]):
+        m.hold(x, 4.6, name="Spray%d" % (i + 1))
+    m.wind(7, 4, 8, 4, (-3, 0), name="Headwind")
+    m.earth(14, 26, 4.0, name="FarCliff")
+    m.face(14.6, 5.5, 3, lean=0.6, name="Top")
+    m.earth(15.5, 26, 9.2, bottom=4, name="Summit")
+    m.lip(15.5, 9.2)
+    m.flag(20, 9.2)
+    # Off the way: a star down over the waves.
+    m.collect(7.0, 2.2)
+    return m
+
+
+def level19():
+    """Updraft: a blank stretch of cliff, and an updraft to ride past it."""
+    m = Level("level19", -8, 20, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Low")
+    m.wind(1.6, 8.0, 2.4, 4.6, (0, 12), name="Updraft")
+    m.face(2.5, 10.2, 2, name="High")
+    m.earth(3, 20, 11.8, name="Top")
+    m.lip(3, 11.8)
+    m.flag(9, 11.8)
+    # Off the way: a star out from the blank stretch.
+    m.hold(-0.6, 7.4, name="Side1")
+    m.collect(-1.6, 8.4)
+    return m
+
+
+def level20():
+    """Chalk Face: a long face, a breeze near its top."""
+    m = Level("level20", -8, 20, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 22, name="WallLeft")
+    m.face(2.5, 1.5, 4, name="Low")
+    m.face(2.5, 7.1, 3, name="High")
+    m.wind(0.5, 9.0, 4, 3, (-3, 0), name="Breeze")
+    m.earth(3, 20, 10.5, name="Top")
+    m.lip(3, 10.5)
+    m.flag(9, 10.5)
+    # Off the way: a star beside the bar.
+    m.hold(0.4, 6.4, name="Side1")
+    m.collect(-0.6, 7.6)
+    return m
+
+
+def level21():
+    """Chains over the Cove: chains hang from an arch over a cove of sea water."""
+    m = Level("level21", -8, 28, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Rock")
+    m.face(1.4, 1.5, 2, name="Up")
+    m.lip(2, 4.0, name="RockLip")
+    m.overhang(11.5, 9.6, 14, 0.6, name="Arch")
+    m.rope(7.5, 9.3, links=8, chain=True, name="Chain1")
+    m.rope(12.0, 9.3, links=8, chain=True, name="Chain2")
+    m.rope(16.5, 9.3, links=8, chain=True, name="Chain3")
+    m.water(5, 19, -0.4)
+    m.wind(12, 4, 14, 4, (-2, 0), name="Gust")
+    m.earth(19, 28, 5.5, name="FarCliff")
+    m.face(19.6, 6.9, 2, lean=0.6, name="Top")
+    m.earth(21, 28, 8.6, bottom=5.5, name="Summit")
+    m.lip(21, 8.6)
+    m.flag(24.5, 8.6)
+    # Off the way: a star low over the cove.
+    m.collect(9.8, 2.0)
+    return m
+
+
+def level22():
+    """Gull's Nest: ledges up the air over the sea, a gust between them."""
+    m = Level("level22", -8, 18, (-4, 1.5))
+    m.earth(-8, 18, 0)
+    m.water(4.5, 18, 0.2)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.wall(18, 19, 0, 18, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4), (2.8, 7.1), (5.4, 8.8), (8.0, 10.5)]):
+        m.ledge(x, y, name="Ledge%d" % (i + 1))
+    m.wind(4.4, 9.2, 2.4, 2.4, (2, 0), name="Gust")
+    m.earth(10, 18, 11.2, bottom=9.0, name="Nest")
+    m.lip(10, 11.2, name="NestLip")
+    m.flag(14.5, 11.2)
+    # Off the way: a star over the water, beside the lower ledges.
+    m.ledge(6.2, 4.2, 1.2, name="Perch")
+    m.collect(6.2, 5.0)
+    return m
+
+
+def level23():
+    """Tide Pools: under a sea arch over urchins and water, a blade turning in the spray."""
+    m = Level("level23", -8, 28, (-4, 1.5))
+    m.earth(-8, 1, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(0.4, 1.6, 2, lean=0.5, name="Step")
+    m.overhang(5.5, 4.8, 7, name="Arch1")
+    m.earth(1, 9, 0.6, name="Pools")
+    m.spikes(1, 9, 0.6, name="Urchins")
+    m.water(9, 18, 0.2)
+    m.hold(10.0, 4.6, name="Gap1")
+    m.hold(11.7, 4.8, name="Gap2")
+    m.crumble(13.3, 4.8, name="Gap3")
+    m.overhang(16.0, 4.8, 3.6, name="Arch2")
+    m.saw(11.0, 2.4, name="Blade")
+    m.wind(12, 3.5, 6, 3, (-2, 0), name="Spray")
+    m.earth(18, 28, 4.0, name="FarRock")
+    m.face(20.6, 5.4, 3, name="Top")
+    m.earth(21.5, 28, 8.6, bottom=4.0, name="Summit")
+    m.lip(21.5, 8.6)
+    m.flag(25, 8.6)
+    # Off the way: a star up from the start, one reach out from the wall.
+    m.hold(-1.4, 2.6, name="Side1")
+    m.collect(-2.6, 3.8)
+    return m
+
+
+def level24():
+    """Lighthouse Point: a face, chains over the sea, an updraft and the light's high wall."""
+    m = Level("level24", -8, 34, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="FirstTop")
+    m.lip(3, 5.0, name="FirstLip")
+    m.overhang(11, 10.6, 8, 0.6, name="Gantry")
+    m.rope(8.5, 10.3, links=6, chain=True, name="Chain1")
+    m.rope(13.0, 10.3, links=6, chain=True, name="Chain2")
+    m.water(6, 15, -0.4)
+    m.earth(15, 34, 5.0, name="Point")
+    m.face(22.5, 6.9, 2, name="Wall")
+    m.wind(22.2, 11.5, 2.4, 4.8, (0, 12), name="Updraft")
+    m.face(22.5, 14.0, 2, name="Light")
+    m.earth(23, 34, 15.6, bottom=5.5, name="Top")
+    m.lip(23, 15.6, name="TopLip")
+    m.flag(28, 15.6)
+    # Off the way: a star at the far end of the point, past the light's wall.
+    m.collect(32, 6.1)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
           9: (level09, "Into the Woods", 30), 10: (level10, "Under the Branch", 30), 11: (level11, "Branch to Branch", 45),
           12: (level12, "Vine Swing", 25), 13: (level13, "Hollow Trunk", 25), 14: (level14, "Thorns", 30),
-          15: (level15, "Falling Leaves", 30), 16: (level16, "The Old Oak", 35)}
+          15: (level15, "Falling Leaves", 30), 16: (level16, "The Old Oak", 35),
+          17: (level17, "Sea Breeze", 30), 18: (level18, "Spray", 30), 19: (level19, "Updraft", 22),
+          20: (level20, "Chalk Face", 25), 21: (level21, "Chains over the Cove", 35), 22: (level22, "Gull's Nest", 45),
+          23: (level23, "Tide Pools", 35), 24: (level24, "Lighthouse Point", 40)}
 
 
 def scene(index, title, time_max):
