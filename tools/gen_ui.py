@@ -546,7 +546,7 @@ def result_panel():
 def pause_panel():
     # Resume is the panel's own graph (hide the panel, run the clock, time
     # scale 1); Retry costs energy like the result panel's; Menu fades back
-    # to the level select.
+    # to the level select; the gear opens the settings over the panel.
     resume = button("ResumeBtn", SPR["btn_green"], "Resume", "#143d16", (0, 40), size=(380, 130), glyph=SPR["tri"])
     resume["components"].append({"type": "GraphOwner", "graph": "graphs/menu/resume.json"})
     retry = button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (-170, -140), size=(300, 124))
@@ -559,6 +559,9 @@ def pause_panel():
             node("Text", [stretch(), text("Paused", 62, line="#6d2400", width=5)])]),
         node("Note", [rt((640, 70), (0, 160)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
         resume, retry, leave,
+        {"template": SET_BUTTON, "set": {"RectTransform": {
+            "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+            "anchoredPosition": [268, 40], "sizeDelta": [112, 112]}}},
     ])
     return node("PausePanel", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
 
@@ -574,6 +577,25 @@ def set_click(obj, event):
     for c in obj["components"]:
         if c["type"] == "Button":
             c["onClick"] = event
+
+
+def find(tree, name):
+    if tree.get("name") == name:
+        return tree
+    for c in tree.get("children", []):
+        f = find(c, name)
+        if f:
+            return f
+    return None
+
+
+def press_keys(tree, name, keys, navigable=True):
+    # Keys that press a button while it is on top; a button that only keys
+    # press is left out of the arrows' walk.
+    b = next(c for c in find(tree, name)["components"] if c["type"] == "Button")
+    b["keys"] = keys
+    if not navigable:
+        b["navigable"] = False
 
 
 def make_hud():
@@ -598,6 +620,10 @@ def make_hud():
     canvas = node("Canvas", [{"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 10,
                               "referenceResolution": [1920, 1080]}],
                   [joystick_zone(), grab_zone(), hud(), result_panel(), pause_panel()])
+    # While climbing, the d-pad steers and pad A grabs: the pause button is
+    # not in the arrows' walk, Escape or Start pause and resume.
+    press_keys(canvas, "PauseBtn", ["Escape", "PadStart"], navigable=False)
+    press_keys(canvas, "ResumeBtn", ["Escape", "PadStart"])
     write("templates/level/hud.json", node(UI, [], [
         canvas,
         node("PlayerController", [{"type": "PlayerController"}]),

@@ -401,7 +401,6 @@ CLAMBER_COMPONENT(EventTrigger, "EventTrigger") {
 
 // --- the tree ---
 
-namespace {
 Rect screenBounds(const RectTransform& rt, const Camera* cam) {
     std::array<Vec3, 4> c;
     rt.worldCorners(c);
@@ -414,6 +413,7 @@ Rect screenBounds(const RectTransform& rt, const Camera* cam) {
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
+namespace {
 Rect intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);

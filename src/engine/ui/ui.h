@@ -89,6 +89,8 @@ bool screenPointToWorldPointInRectangle(const RectTransform& rect, Vec2 screen, 
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen, const Camera* cam,
                                         Vec2& local);
 bool rectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen, const Camera* cam);
+// A rectangle's bounding box on the screen, pixels.
+Rect screenBounds(const RectTransform& rect, const Camera* cam);
 
 // --- rectangles ---
 
@@ -373,6 +375,9 @@ struct UiTree {
     // hierarchy stamp and root canvases); then only the layout, the
     // buttons' looks, the clips and the cameras are brought up to date.
     void build(World& world);
+    // The buttons and sliders of the canvases as listed (check that each is
+    // still active and enabled).
+    const std::vector<Selectable*>& selectables() const { return selectables_; }
 
 private:
     struct Mask {
@@ -410,12 +415,13 @@ public:
     const PointerEventData& pointerData(int pointer) const { return slots_[clampId(pointer)]; }
     const UiTree& tree() const { return tree_; }
     UiTree& tree() { return tree_; }
+    // The topmost raycast target under a screen point in the tree as built.
+    Graphic* hitTest(Vec2 screen, const Camera** cam) const;
 
 private:
     static size_t clampId(int p) {
         return static_cast<size_t>(std::clamp(p, 0, Input::kMaxPointers - 1));
     }
-    Graphic* hitTest(Vec2 screen, const Camera** cam) const;
     std::array<PointerEventData, Input::kMaxPointers> slots_;
     std::array<bool, Input::kMaxPointers> down_{};
     UiTree tree_;

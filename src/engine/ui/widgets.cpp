@@ -201,13 +201,24 @@ static void describeSelectable(TypeBuilder<T>& type) {
         .field("disabledColor", inherited<T>(&T::disabledColor))
         .field("pressedSprite", inherited<T>(&T::pressedSprite))
         .field("disabledSprite", inherited<T>(&T::disabledSprite))
+        .field("navigable", inherited<T>(&T::navigable))
         .template setter<bool>("interactable", [](T& s, bool on) { s.setInteractable(on); })
         .op("SetInteractable", ArgType::Bool, [](T& s, const json& a) { s.setInteractable(a.get<bool>()); });
 }
 
 CLAMBER_COMPONENT(Button, "Button") {
     describeSelectable(type);
-    type.field("onClick", &Button::onClick).op("Click", ArgType::None, [](Button& b, const json&) { b.click(); });
+    type.field("onClick", &Button::onClick)
+        .setter<std::vector<std::string>>("keys",
+                                          [](Button& b, const std::vector<std::string>& names) {
+                                              b.keys.clear();
+                                              for (const std::string& n : names) {
+                                                  const Key k = keyFromName(n);
+                                                  if (k == Key::None) throw FieldError("unknown key '" + n + "'");
+                                                  b.keys.push_back(k);
+                                              }
+                                          })
+        .op("Click", ArgType::None, [](Button& b, const json&) { b.click(); });
 }
 
 CLAMBER_COMPONENT(Slider, "Slider") {

@@ -28,6 +28,9 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     std::shared_ptr<Sprite> pressedSprite, disabledSprite;  // optional
+    // Whether arrows and the d-pad can focus it (navigation.h); a control
+    // that is pressed by its own keys alone sets it false.
+    bool navigable = true;
 
     bool interactable() const { return interactable_; }
     void setInteractable(bool on) { interactable_ = on; applyLook(); }
@@ -47,6 +50,9 @@ protected:
 class Button : public Selectable, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
 public:
     Event onClick;
+    // Keys that press it while it is reachable ("keys": ["Escape", "PadStart"]
+    // in content; navigation.h).
+    std::vector<Key> keys;
 
     // Raises onClick as a tap would: only while the button is active and
     // interactable. Returns whether it did. Registered as operation "Click"

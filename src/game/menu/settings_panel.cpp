@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/services/window.h"
+#include "engine/ui/navigation.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
 #include "game/play/input.h"
@@ -60,13 +61,13 @@ void SettingsPanel::onDestroy() {
 bool SettingsPanel::isOpen() const { return panel && panel->activeSelf(); }
 
 void SettingsPanel::Open() {
-    rebinding_.reset();
+    waitForKey(std::nullopt);
     if (Object* p = panel.get()) p->setActive(true);
     refresh();
 }
 
 void SettingsPanel::Close() {
-    rebinding_.reset();
+    waitForKey(std::nullopt);
     if (Object* p = panel.get()) p->setActive(false);
 }
 
@@ -149,13 +150,21 @@ void SettingsPanel::ToggleFullscreen() {
     store();
 }
 
-void SettingsPanel::rebind(Action a) {
+// While a key waits for its new binding, the keys are the panel's: the
+// arrows and Enter must not also walk or press the buttons.
+void SettingsPanel::waitForKey(std::optional<Action> a) {
     rebinding_ = a;
+    rebindFrame_ = world().time().frameCount;
+    if (UiNavigation* nav = world().system<UiNavigation>()) nav->hold(a.has_value());
+}
+
+void SettingsPanel::rebind(Action a) {
+    waitForKey(a);
     refresh();
 }
 
 void SettingsPanel::ResetKeys() {
-    rebinding_.reset();
+    waitForKey(std::nullopt);
     settings().resetKeys();
     store();
 }
@@ -167,8 +176,10 @@ void SettingsPanel::onUpdate() {
         if (in.getKeyDown(Key::Escape)) Close();
         return;
     }
+    // The key that pressed the button (Enter) is not the new one.
+    if (rebindFrame_ == world().time().frameCount) return;
     if (in.getKeyDown(Key::Escape)) {
-        rebinding_.reset();
+        waitForKey(std::nullopt);
         refresh();
         return;
     }
@@ -178,7 +189,7 @@ void SettingsPanel::onUpdate() {
         const Key key = static_cast<Key>(k);
         if (!in.getKeyDown(key)) continue;
         settings().bind(*rebinding_, key);
-        rebinding_.reset();
+        waitForKey(std::nullopt);
         store();
         return;
     }

@@ -69,11 +69,13 @@ public:
 
 private:
     void rebind(Action a);
+    void waitForKey(std::optional<Action> a);
     void refresh();
     void store();
     static Ref<SettingsPanel> instance_;
     bool duplicate_ = false;
     std::optional<Action> rebinding_;
+    uint64_t rebindFrame_ = 0;
 };
 
 // Opens the settings panel; put it beside a Button and bind the button's

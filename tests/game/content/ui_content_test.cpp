@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/app/app.h"
 #include "engine/graph/graph.h"
@@ -14,6 +15,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
 #include "engine/ui/animator.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/widgets.h"
@@ -91,6 +93,41 @@ protected:
         run(1.0 / 60);
         input().pointerUp(finger, p);
         run(1.0 / 60);
+    }
+
+    void key(Key k) {
+        input().keyDown(k);
+        run(1.0 / 60);
+        input().keyUp(k);
+        run(1.0 / 60);
+    }
+    // The controls the arrows may focus now.
+    std::set<std::string> focusable() {
+        UiNavigation* nav = world->system<UiNavigation>();
+        std::set<std::string> out;
+        for (Selectable* s : world->system<UiInput>()->tree().selectables())
+            if (s->navigable && nav->reachable(*world, *s)) out.insert(s->object().path());
+        return out;
+    }
+    // Every control the arrows reach from the first focus, trying each way
+    // from each control reached.
+    std::set<std::string> walked() {
+        UiNavigation* nav = world->system<UiNavigation>();
+        key(Key::Down);
+        std::set<std::string> seen;
+        std::vector<Ref<Selectable>> todo;
+        if (nav->focused()) todo.push_back(nav->focused()->ref<Selectable>());
+        while (!todo.empty()) {
+            Selectable* s = todo.back().get();
+            todo.pop_back();
+            if (!s || !seen.insert(s->object().path()).second) continue;
+            for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right}) {
+                nav->focus(s);
+                key(k);
+                if (Selectable* next = nav->focused()) todo.push_back(next->ref<Selectable>());
+            }
+        }
+        return seen;
     }
 
     std::unique_ptr<World> world;
@@ -381,6 +418,73 @@ TEST_F(UiContentTest, ASceneOpensTheOnePanelWithTheGear) {
     EXPECT_FALSE(at("Settings/Panel").activeSelf());
 }
 
+// Without a pointer: the arrows reach every button on each screen, and
+// Enter on the play button starts the menu.
+TEST_F(UiContentTest, TheArrowsReachEveryButtonOnEachScreen) {
+    world->loadSceneNow(0);
+    run(2.0 / 60);
+    struct Screen {
+        const char* name;
+        std::function<void()> show;
+        size_t atLeast;
+    };
+    auto panel = [&](const char* path) { return [&, path] { at(path).setActive(true); }; };
+    const Screen screens[] = {
+        {"start", [] {}, 2},
+        {"settings", [] { SettingsPanel::S()->Open(); }, 16},
+        {"level", [&] { SettingsPanel::S()->Close(); openLevel(1); }, 0},
+        {"pause", panel("LevelUI/Canvas/PausePanel"), 1},
+        {"result", panel("LevelUI/Canvas/ResultUI"), 1},
+    };
+    for (const Screen& sc : screens) {
+        sc.show();
+        run(2.0 / 60);
+        const std::set<std::string> all = focusable();
+        EXPECT_GE(all.size(), sc.atLeast) << sc.name;
+        EXPECT_EQ(walked(), all) << sc.name;
+    }
+    // While climbing the d-pad steers: nothing takes the focus, and Escape
+    // is what presses pause.
+    at("LevelUI/Canvas/PausePanel").setActive(false);
+    at("LevelUI/Canvas/ResultUI").setActive(false);
+    run(2.0 / 60);
+    EXPECT_TRUE(focusable().empty());
+    EXPECT_EQ(at("LevelUI/Canvas/HUD/PauseBtn").getComponent<Button>()->keys,
+              (std::vector<Key>{Key::Escape, Key::PadStart}));
+}
+
+TEST_F(UiContentTest, EnterOnThePlayButtonStartsTheMenu) {
+    world->loadSceneNow(0);
+    run(2.0 / 60);
+    key(Key::Down);
+    UiNavigation* nav = world->system<UiNavigation>();
+    ASSERT_TRUE(nav->focused());
+    EXPECT_EQ(nav->focused()->object().path(), "LoadIngCanvas/OpenImg/PlayBtn");
+    key(Key::Enter);
+    ASSERT_TRUE(FullScreenMask::S()->asyncOperation);
+    EXPECT_EQ(FullScreenMask::S()->asyncOperation->buildIndex(), 65);
+}
+
+// A key's button pressed with Enter waits for the next key; the arrow that
+// comes next is the new key and walks nowhere.
+TEST_F(UiContentTest, AKeyReboundFromTheKeyboardTakesTheNextKey) {
+    run(2.0 / 60);
+    SettingsPanel* panel = SettingsPanel::S();
+    panel->Open();
+    run(1.0 / 60);
+    UiNavigation* nav = world->system<UiNavigation>();
+    Object& keyUp = at("LoadIngCanvas/Settings/Panel/Frame/KeyUp");
+    nav->focus(keyUp.getComponent<Button>());
+    key(Key::Enter);
+    EXPECT_EQ(panel->rebinding(), Action::Up);
+    key(Key::Up);
+    EXPECT_EQ(settings().key(Action::Up), Key::Up);
+    EXPECT_FALSE(panel->rebinding());
+    EXPECT_EQ(nav->focused(), keyUp.getComponent<Button>());
+    key(Key::Right);  // and the arrows walk again
+    EXPECT_EQ(nav->focused()->object().name(), "KeyLeft");
+}
+
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
     struct Case { int scene; bool hints; };
     for (Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{20, false}}) {
@@ -444,14 +548,18 @@ TEST_F(UiContentTest, GameManagerRefersToTheHud) {
     for (auto& c : gm->audioClips) EXPECT_TRUE(c);
     EXPECT_TRUE(gm->flagAudio && gm->gameSignal && gm->playSignal);
     // Pause, Retry, Next and Menu are level buttons bound to their own
-    // operation; Resume runs its graph.
+    // operation; Resume runs its graph; the pause panel's gear opens the settings.
     std::vector<Button*> buttons;
     at("LevelUI").getComponentsInChildren(buttons, true);
-    EXPECT_EQ(buttons.size(), 6u);
+    EXPECT_EQ(buttons.size(), 7u);
     for (Button* b : buttons) {
         SCOPED_TRACE(b->object().path());
         if (b->object().name() == "ResumeBtn") {
             EXPECT_TRUE(b->object().getComponent<GraphOwner>());
+            continue;
+        }
+        if (b->object().name() == "SettingsBtn") {
+            EXPECT_TRUE(b->object().getComponent<SettingsButton>());
             continue;
         }
         ButtonItemCtr* item = b->object().getComponent<ButtonItemCtr>();
