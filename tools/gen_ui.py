@@ -602,7 +602,7 @@ def make_hud():
     row = lambda r: ROWS + "/" + r
     manager = {
         "type": "GameManagerCtr",
-        "resultUI": RESULT,
+        "resultUI": RESULT, "pauseBtn": HUD + "/PauseBtn",
         "hearts": [HUD + "/Hearts/Heart%d" % (i + 1) for i in range(3)],
         "passStar": row("PassRow/StarSlot/Star"), "timeStar": row("TimeRow/StarSlot/Star"),
         "collectStar": row("CollectRow/StarSlot/Star"),

@@ -119,6 +119,13 @@ void GameManagerCtr::onUpdate() {
     startRoutine(result());
 }
 
+void GameManagerCtr::onApplicationPause(bool pause) {
+    // Not over a result, nor twice: a level already paused (time scale 0)
+    // keeps its panel as it is.
+    if (!pause || over_ || world().time().timeScale == 0) return;
+    if (Button* b = pauseBtn.get()) b->click();
+}
+
 Routine GameManagerCtr::result() {
     co_await wait::seconds(1.0);
     const int scene = world().activeSceneIndex();
@@ -191,6 +198,7 @@ CLAMBER_COMPONENT(GameManagerCtr, "GameManagerCtr") {
         .property("isOver", &GameManagerCtr::isOver)
         .property("collectMax", &GameManagerCtr::collectMax)
         .field("resultUI", &GameManagerCtr::resultUI)
+        .field("pauseBtn", &GameManagerCtr::pauseBtn)
         .field("hearts", &GameManagerCtr::hearts)
         .field("passStar", &GameManagerCtr::passStar)
         .field("timeStar", &GameManagerCtr::timeStar)

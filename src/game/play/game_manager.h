@@ -37,6 +37,10 @@ public:
     std::shared_ptr<SignalChannel> playSignal;
     std::shared_ptr<SignalChannel> gameSignal;
     std::shared_ptr<AudioClip> flagAudio;
+    // Pressed when the window loses focus or the game goes to the
+    // background during the level: the level pauses as the player would
+    // pause it, and stays paused until the player resumes it.
+    Ref<Button> pauseBtn;
 
     void SaveLevelRecords();
 
@@ -52,6 +56,7 @@ public:
     void onStart() override;
     void onUpdate() override;
     void onDestroy() override;
+    void onApplicationPause(bool pause) override;
 
 private:
     Routine result();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/app/app.h"
+#include "engine/app/sdl_events.h"
 #include "engine/graph/graph.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
@@ -483,6 +484,63 @@ TEST_F(UiContentTest, AKeyReboundFromTheKeyboardTakesTheNextKey) {
     EXPECT_EQ(nav->focused(), keyUp.getComponent<Button>());
     key(Key::Right);  // and the arrows walk again
     EXPECT_EQ(nav->focused()->object().name(), "KeyLeft");
+}
+
+// The window losing focus mid-level pauses it as the pause button would and
+// saves the record; focus coming back resumes nothing, the player does.
+TEST_F(UiContentTest, LosingFocusPausesTheLevelAndSavesUntilThePlayerResumes) {
+    openLevel(1);
+    run(0.5);
+    GameManagerCtr* gm = GameManagerCtr::S.get();
+    ASSERT_TRUE(gm);
+    GameDataManager::S()->blackboard->set("CoinCount", 4321);
+    SdlEventTranslator sdl;
+    auto window = [&](SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<uint8_t>(id);
+        SdlEventTranslator::Result r;
+        sdl.handle(e, input(), *world, r);
+    };
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    run(1.0 / 60);
+    EXPECT_EQ(world->time().timeScale, 0);
+    EXPECT_TRUE(at("LevelUI/Canvas/PausePanel").activeSelf());
+    EXPECT_NE(prefs().getString("PlayerDataSlot1").find("4321"), std::string::npos);
+    const float clock = gm->timer();
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    run(1.0);
+    EXPECT_EQ(world->time().timeScale, 0);
+    EXPECT_TRUE(at("LevelUI/Canvas/PausePanel").activeSelf());
+    EXPECT_FLOAT_EQ(gm->timer(), clock);
+
+    // Paused, the settings open from the panel's gear and close again.
+    tap(0, centreOf(at("LevelUI/Canvas/PausePanel/Panel/SettingsBtn")));
+    EXPECT_TRUE(SettingsPanel::S()->isOpen());
+    key(Key::Escape);
+    EXPECT_FALSE(SettingsPanel::S()->isOpen());
+    EXPECT_TRUE(at("LevelUI/Canvas/PausePanel").activeSelf());
+    // Going to the background while paused leaves the panel as it is; Escape resumes.
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;
+    SdlEventTranslator::Result r;
+    sdl.handle(bg, input(), *world, r);
+    bg.type = SDL_APP_DIDENTERFOREGROUND;
+    sdl.handle(bg, input(), *world, r);
+    key(Key::Escape);
+    EXPECT_EQ(world->time().timeScale, 1);
+    EXPECT_FALSE(at("LevelUI/Canvas/PausePanel").activeSelf());
+    run(0.5);
+    EXPECT_LT(gm->timer(), clock);
+
+    // Over the result panel, losing focus changes nothing.
+    at("LevelUI/Canvas/ResultUI").setActive(true);
+    gm->gameSignal->invoke(&gm->transform(), nullptr, true, {true});
+    run(1.5);
+    ASSERT_TRUE(gm->isOver());
+    world->time().timeScale = 1;
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(at("LevelUI/Canvas/PausePanel").activeSelf());
 }
 
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
