@@ -619,6 +619,179 @@ def level24():
     return m
 
 
+# --- group 3: the desert canyon, music track 3 ------------------------------------------
+# New: sandstone that crumbles under the hand, and holds that ride (lifts and ferries) across
+# the canyon; then both with the wind and the old ideas.
+
+def level25():
+    """Sandstone: a face whose holds crumble a moment after they are taken."""
+    m = Level("level25", -8, 22, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.face(2.5, 1.5, 2, name="Low")
+    m.crumble(2.5, 4.3, delay=0.9, name="Crumble1")
+    m.earth(3, 22, 5.0, name="Shelf")
+    m.lip(3, 5.0, name="ShelfLip")
+    m.crumble(8.5, 6.5, delay=0.9, name="Crumble2")
+    m.hold(7.9, 7.9, name="High1")
+    m.crumble(8.5, 9.3, delay=0.9, name="Crumble3")
+    m.earth(9, 22, 9.6, bottom=5.0, name="Mesa")
+    m.lip(9, 9.6)
+    m.flag(15, 9.6)
+    # Off the way: a star out over the shelf.
+    m.hold(5.4, 7.0, name="Side1")
+    m.collect(5.2, 8.3)
+    return m
+
+
+def level26():
+    """Canyon Lift: a hold rides up a blank canyon wall; take it and let it carry you."""
+    m = Level("level26", -8, 22, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Lift")
+    m.earth(3, 22, 7.6, bottom=-6, name="Rim")
+    m.lip(3, 7.6, name="RimLip")
+    m.face(8.5, 9.0, 2, name="Top")
+    m.earth(9, 22, 11.0, bottom=7.6, name="Mesa")
+    m.lip(9, 11.0)
+    m.flag(15, 11.0)
+    # Off the way: a star on the rim's far end.
+    m.collect(20, 8.2)
+    return m
+
+
+def level27():
+    """Ferry: a hold that rides across the canyon, over a floor of cactus spines."""
+    m = Level("level27", -8, 24, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Ferry")
+    m.earth(6, 14, 0.6, name="Floor")
+    m.spikes(6, 14, 0.6, name="Spines")
+    m.hold(13.6, 7.4, name="Reach")
+    m.earth(14, 24, 8.6, name="FarRim")
+    m.lip(14, 8.6)
+    m.flag(19, 8.6)
+    # Off the way: a star down by the spines.
+    m.collect(10.0, 2.6)
+    return m
+
+
+def level28():
+    """Crumbling Steps: floating ledges up the canyon, crumbling holds between them."""
+    m = Level("level28", -8, 16, (-4, 1.5))
+    m.earth(-8, 16, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.wall(16, 17, 0, 20, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4)]):
+        m.ledge(x, y, name="Ledge%d" % (i + 1))
+    m.crumble(2.4, 7.0, delay=0.9, name="Crumble1")
+    m.ledge(2.8, 7.4, name="Ledge4")
+    m.crumble(4.6, 8.6, delay=0.9, name="Crumble2")
+    for i, (x, y) in enumerate([(5.4, 9.1), (8.0, 10.8)]):
+        m.ledge(x, y, name="Ledge%d" % (i + 5))
+    m.earth(10, 16, 11.5, bottom=9.0, name="Mesa")
+    m.lip(10, 11.5, name="MesaLip")
+    m.flag(13, 11.5)
+    # Off the way: a star high over the lower ledges.
+    m.ledge(-2.8, 7.8, 1.4, name="Perch")
+    m.collect(-2.8, 8.6)
+    return m
+
+
+def level29():
+    """Dust Devil: a whirl of hot air lifts past crumbling sandstone."""
+    m = Level("level29", -8, 20, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.face(2.5, 1.5, 2, name="Low")
+    m.crumble(2.5, 4.3, delay=0.9, name="Crumble1")
+    m.wind(1.6, 8.0, 2.4, 4.6, (0, 12), name="DustDevil")
+    m.crumble(2.5, 10.2, delay=0.9, name="Crumble2")
+    m.hold(1.9, 11.6, name="High")
+    m.earth(3, 20, 12.4, name="Top")
+    m.lip(3, 12.4)
+    m.flag(9, 12.4)
+    # Off the way: a star out from the blank stretch.
+    m.hold(-0.6, 7.4, name="Side1")
+    m.collect(-1.6, 8.4)
+    return m
+
+
+def level30():
+    """The Mesa: a face, an overhanging cap of rock to go under, a crumbling last reach."""
+    m = Level("level30", -8, 26, (-4, 1.5))
+    m.earth(-8, 1, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.face(0.4, 1.6, 2, lean=0.5, name="Step")
+    m.overhang(5.5, 4.8, 7, name="Cap")
+    m.earth(1, 13, 0.6, name="Floor")
+    m.spikes(1, 13, 0.6, name="Spines")
+    m.crumble(10.0, 4.6, delay=0.9, name="Crumble1")
+    m.hold(11.6, 4.8, name="Gap")
+    m.earth(13, 26, 4.0, name="FarRim")
+    m.face(17.5, 5.4, 3, name="Top")
+    m.crumble(16.9, 9.6, delay=0.9, name="Crumble2")
+    m.earth(18, 26, 10.0, bottom=4.0, name="Mesa")
+    m.lip(18, 10.0)
+    m.flag(22, 10.0)
+    # Off the way: a star up from the start, one reach out from the wall.
+    m.hold(-1.4, 2.6, name="Side1")
+    m.collect(-2.6, 3.8)
+    return m
+
+
+def level31():
+    """Two Lifts: one hold rides up, another carries across, over the canyon's river."""
+    m = Level("level31", -8, 26, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Lift")
+    m.crumble(3.4, 7.4, delay=0.9, name="Crumble1")
+    m.crumble(5.2, 7.8, delay=0.9, name="Crumble2")
+    m.moving(6.8, 8.0, (5, 0, 0), duration=3.0, name="Ferry")
+    m.water(2, 14, -1.0, name="River")
+    m.earth(14, 26, 8.2, bottom=-6, name="FarRim")
+    m.face(19.5, 9.6, 2, name="Top")
+    m.earth(20, 26, 11.6, bottom=8.2, name="Mesa")
+    m.lip(20, 11.6)
+    m.flag(23, 11.6)
+    # Off the way: a star on the far rim's foot, under its lip.
+    m.collect(9.0, 3.0)
+    return m
+
+
+def level32():
+    """The Great Canyon: a crumbling face, a ferry over the spines, a dust devil and the high mesa."""
+    m = Level("level32", -8, 34, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.face(2.5, 1.5, 2, name="Face")
+    m.crumble(2.5, 4.3, delay=0.9, name="Crumble1")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Ferry")
+    m.earth(6, 14, 0.6, name="Floor")
+    m.spikes(6, 14, 0.6, name="Spines")
+    m.earth(14, 34, 6.6, name="FarRim")
+    m.face(18.5, 8.0, 2, name="Wall")
+    m.wind(18.2, 12.6, 2.4, 4.6, (0, 12), name="DustDevil")
+    m.crumble(18.5, 14.8, delay=0.9, name="Crumble2")
+    m.hold(17.9, 16.2, name="High")
+    m.earth(19, 34, 17.0, bottom=6.6, name="Mesa")
+    m.lip(19, 17.0)
+    m.flag(25, 17.0)
+    # Off the way: a star at the far end of the rim.
+    m.collect(32, 7.2)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
@@ -627,7 +800,10 @@ LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3:
           15: (level15, "Falling Leaves", 30), 16: (level16, "The Old Oak", 35),
           17: (level17, "Sea Breeze", 30), 18: (level18, "Spray", 30), 19: (level19, "Updraft", 22),
           20: (level20, "Chalk Face", 25), 21: (level21, "Chains over the Cove", 35), 22: (level22, "Gull's Nest", 45),
-          23: (level23, "Tide Pools", 35), 24: (level24, "Lighthouse Point", 40)}
+          23: (level23, "Tide Pools", 35), 24: (level24, "Lighthouse Point", 40),
+          25: (level25, "Sandstone", 28), 26: (level26, "Canyon Lift", 40), 27: (level27, "Ferry", 30),
+          28: (level28, "Crumbling Steps", 45), 29: (level29, "Dust Devil", 28), 30: (level30, "The Mesa", 30),
+          31: (level31, "Two Lifts", 45), 32: (level32, "The Great Canyon", 42)}
 
 
 def scene(index, title, time_max):
