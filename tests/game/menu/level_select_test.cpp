@@ -378,6 +378,8 @@ TEST_F(LevelButtonTest, AClickSpendsOneEnergyOrOpensTheEnergyPanel) {
         GameDataManager::S()->SavePlayerData();
         LevelItemCtr* item = levelButton(3);
         Object* shop = shopCanvas();
+        // A level that opens takes the menu scene and this canvas with it.
+        const Ref<Object> shopAlive = shop->ref();
         auto channel = SignalChannel::create("levelItem");
         item->animationSignal = channel;
         std::vector<bool> raised;
@@ -399,7 +401,7 @@ TEST_F(LevelButtonTest, AClickSpendsOneEnergyOrOpensTheEnergyPanel) {
         EXPECT_EQ(world->activeSceneIndex(), 65);
         run(0.6);
         EXPECT_EQ(world->activeSceneIndex(), c.scene);
-        world->destroyImmediate(shop);
+        if (Object* left = shopAlive.get()) world->destroyImmediate(left);
     }
 }
 
