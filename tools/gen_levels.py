@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the level props, the props scene (--scene props) and the level menu
-of content/. It writes no level: the level maps (maps/levelNN.json) are edited
+"""Writes the level props and the props scene (--scene props) of content/
+(the level select is tools/gen_menu.py's). It writes no level: the level maps (maps/levelNN.json) are edited
 in Tiled, and tools/draft_levels.py lays out the first draft of a new one.
 """
 import json
@@ -544,48 +544,6 @@ def playground():
     return m
 
 
-def menu(count):
-    """Build index 65: a plain list of the levels until the paged level select exists."""
-    write("graphs/menu/level_button.json", {
-        "comment": "A level button: loads the level named by the owner's variable Level.",
-        "variables": [{"name": "Level", "type": "int", "value": 1}],
-        "nodes": [
-            {"id": "click", "type": "OnButtonClick", "inputs": {"Button": "self"}},
-            {"id": "level", "type": "GetVariable<int>", "inputs": {"Variable": "Level"}},
-            {"id": "load", "type": "LoadScene"}],
-        "connections": [{"from": "click.Out", "to": "load.In"}, {"from": "level.Value", "to": "load.BuildIndex"}]})
-    buttons = []
-    for i in range(1, count + 1):
-        x = (i - (count + 1) / 2) * 260
-        buttons.append({
-            "name": "Level%d" % i,
-            "components": [
-                {"type": "RectTransform", "anchoredPosition": [x, -40], "sizeDelta": [220, 220]},
-                {"type": "Image", "sprite": "sprites/ui/button_orange.json" if i == 1 else "sprites/ui/button_green.json"},
-                {"type": "Button"},
-                {"type": "GraphOwner", "graph": "graphs/menu/level_button.json",
-                 "variables": [{"name": "Level", "type": "int", "value": i}]}],
-            "children": [{"name": "Label", "components": [
-                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                {"type": "Text", "text": "Guide" if i == 1 else str(i), "fontSize": 72 if i > 1 else 54,
-                 "color": "#ffffff", "outline": True, "alignment": "MiddleCenter", "raycastTarget": False}]}]})
-    write("scenes/menu.json", {
-        "comment": "Build index 65, the level menu: one button per shipped level.",
-        "objects": [
-            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-             "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#6fb6ee"}]},
-            {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}],
-             "children": [
-                 {"name": "Title", "components": [
-                     {"type": "RectTransform", "anchoredPosition": [0, 300], "sizeDelta": [1400, 200]},
-                     {"type": "Text", "text": "Choose a level", "fontSize": 110, "color": "#ffe082",
-                      "outline": True, "outlineWidth": 6, "alignment": "MiddleCenter", "raycastTarget": False}]},
-                 {"name": "Levels", "components": [{"type": "RectTransform", "sizeDelta": [1600, 400]}],
-                  "children": buttons}]},
-            # Coins paid in the menu (rewarded videos, coin packs) burst to this counter.
-            {"template": "templates/ui/coin_burst.json"}]})
-
-
 def main():
     props()
     build_path = os.path.join(ROOT, "build.json")
@@ -600,11 +558,8 @@ def main():
                     {"template": "templates/level/hud.json",
                      "set": {"GameManager:GameManagerCtr": {"timeMax": 600}}}]})
     build.setdefault("named", {})["props"] = "scenes/props.json"
-    levels = sum(1 for scene in build["scenes"][1:65] if scene)
-    menu(levels)
-    build["scenes"][65] = "scenes/menu.json"
     write("build.json", build)
-    print("wrote the props, the props scene and a menu of %d levels" % levels)
+    print("wrote the props and the props scene")
 
 
 if __name__ == "__main__":

@@ -782,8 +782,12 @@ def make_shop():
                                 "CoinCount")
     # The level select's coin counter is its coin burst's (top right); the
     # bar adds the energy counter and a way into each panel.
+    # Beside the level select's back and settings buttons: the energy and the
+    # time to its next point.
     menu_bar = node("MenuBar", [stretch()], [
-        counter_pill("Energy", (40, -40), bolt_icon(), "Energy", anchor=(0, 1), plus=show_panel(1)),
+        counter_pill("Energy", (330, -40), bolt_icon(), "Energy", anchor=(0, 1), plus=show_panel(1)),
+        node("NextEnergy", [rt((290, 50), (330, -150), anchor=(0, 1), pivot=(0, 1)), text("", 36),
+                            {"type": "NextEnergyText", "format": "+1 in {0}", "fullText": "full"}]),
         node("MoreCoins", [rt((84, 84), (-80, -56), anchor=(1, 1), pivot=(1, 1)), image(SPR["btn_green"], raycast=True),
                            {"type": "Button", "onClick": show_panel(2)}], [
             node("Label", [stretch(), text("+", 60, line="#143d16", width=4)])])], active=False)

@@ -75,7 +75,9 @@ Value ValueInPort::read() const {
                 if (Object* self = node_->agent())
                     if (Transform* t = self->transform().find(std::string_view(path).substr(2))) o = &t->object();
             } else if (World* w = node_->world()) {
-                o = w->find(path);
+                // A full path also finds a hidden object, so that a graph can
+                // show it again; a bare name finds only active ones.
+                o = path.find('/') != std::string::npos ? w->findByPath(path) : w->find(path);
             }
             return Value(o).convert(type_);
         }

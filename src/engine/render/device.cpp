@@ -145,23 +145,16 @@ public:
         const Uint32 rgba = (Uint32(tint.r) << 24) | (Uint32(tint.g) << 16) | (Uint32(tint.b) << 8) | tint.a;
 
         SDL_Texture* tex = nullptr;
-        // A prepared copy carries the tint's colour; its alpha is applied as
-        // the copy is drawn, so a fade reuses one copy instead of building
-        // a new one every frame.
-        const Uint32 rgb = rgba | 0xffu;
-        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgb, tint.a, flip)) return;
+        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgba, flip)) return;
         if (software_) {
             // Snap to whole pixels as SDL's software renderer does anyway;
             // a prepared copy of exactly that size then blits unscaled.
             SDL_Rect d{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + w)) - int(std::lround(dst.x)),
                        int(std::lround(dst.y + h)) - int(std::lround(dst.y))};
             if (d.w <= 0 || d.h <= 0) return;
-            const bool plain = d.w == s.w && d.h == s.h && rgb == 0xffffffffu && flip == 0;
-            bool opaque = false;
-            if (!plain) tex = prepared(t, s, d.w, d.h, rgb, flip, opaque);
+            const bool plain = d.w == s.w && d.h == s.h && rgba == 0xffffffffu && flip == 0;
+            if (!plain) tex = prepared(t, s, d.w, d.h, rgba, flip);
             if (tex) {
-                SDL_SetTextureAlphaMod(tex, tint.a);
-                SDL_SetTextureBlendMode(tex, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 if (q.angle == 0) {
                     SDL_RenderCopy(r_, tex, nullptr, &d);
                 } else {
@@ -286,29 +279,28 @@ private:
         SDL_Texture* tex;
         uint64_t lastUsed;
         size_t pixels;
-        bool opaque = false;  // every pixel of the copy is
     };
     static constexpr size_t kPreparedPixelBudget = 16u << 20;  // 64 MB of copies at most
     static constexpr size_t kPreparedMaxSide = 2048;
     static constexpr int kBuildsPerFrame = 96;   // beyond: draw through SDL this frame
     static constexpr uint32_t kDynamic = ~0u;
 
-    SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip, bool& opaque) {
+    SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
             s.y + s.h > t.height() || size_t(w) > kPreparedMaxSide || size_t(h) > kPreparedMaxSide)
             return nullptr;
         PreparedKey key{t.id(), t.version(), s.x, s.y, s.w, s.h, w, h, rgba, flip};
         if (auto it = prepared_.find(key); it != prepared_.end()) {
             it->second.lastUsed = frame_;
-            opaque = it->second.opaque;
             return it->second.tex;
         }
         if (!mayBuild(t)) return nullptr;
         SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!tex) return nullptr;
-        opaque = resample(t, s, w, h, rgba, flip);
+        const bool opaque = resample(t, s, w, h, rgba, flip);
+        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_UpdateTexture(tex, nullptr, scratch_.data(), w * 4);
-        prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h), opaque});
+        prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h)});
         preparedPixels_ += size_t(w) * size_t(h);
         return tex;
     }
@@ -329,7 +321,7 @@ private:
     // A steady turned quad from a prepared copy of the turned picture, its
     // pivot on a whole pixel; false to draw it the ordinary way.
     bool drawTurned(const Texture& t, const SDL_Rect& s, const Quad& q, float w, float h, float px, float py,
-                    Uint32 rgba, Uint8 alpha, int flip) {
+                    Uint32 rgba, int flip) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
             s.y + s.h > t.height())
             return false;
@@ -365,7 +357,6 @@ private:
         }
         const int x0 = int(std::lround(q.position.x)) + ox, y0 = int(std::lround(q.position.y)) + oy;
         SDL_Rect d{x0, int(std::lround(outputHeight())) - (y0 + Hh), W, Hh};
-        SDL_SetTextureAlphaMod(tex, alpha);
         SDL_RenderCopy(r_, tex, nullptr, &d);
         return true;
     }

@@ -31,12 +31,14 @@ void NextEnergyText::onUpdate() {
     GameDataManager* gd = GameDataManager::S();
     if (!label || !gd) return;
     const float left = gd->NextEnergySeconds();
-    if (left < 0) text_.clear();
+    if (left < 0) text_ = fullText;
     else fillFormat(format, NextEnergyClock(left), text_);
     if (label->text() != text_) label->setText(text_);
 }
 
-CLAMBER_COMPONENT(NextEnergyText, "NextEnergyText") { type.field("format", &NextEnergyText::format); }
+CLAMBER_COMPONENT(NextEnergyText, "NextEnergyText") {
+    type.field("format", &NextEnergyText::format).field("fullText", &NextEnergyText::fullText);
+}
 
 CLAMBER_COMPONENT(PlayerDataText, "PlayerDataText") {
     type.field("variable", &PlayerDataText::variable).field("format", &PlayerDataText::format);

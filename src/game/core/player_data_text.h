@@ -8,8 +8,8 @@
 //   PlayerDataText  the data blackboard's `variable` in its text form (3,
 //                   0.5, true); a variable that it lacks shows as "".
 //   NextEnergyText  GameDataManager::NextEnergySeconds as mm:ss, rounded up
-//                   (29.2 s left shows 00:30); the empty text while no point
-//                   is coming (energy at or above energyMax).
+//                   (29.2 s left shows 00:30); `fullText` (default empty)
+//                   while no point is coming (energy at or above energyMax).
 // Neither writes to the store.
 #pragma once
 
@@ -33,6 +33,7 @@ private:
 class NextEnergyText : public Component {
 public:
     std::string format = "+1 in {0}";  // "{0}" stands for mm:ss
+    std::string fullText;               // shown while no point is coming ("full")
 
     void onUpdate() override;
 

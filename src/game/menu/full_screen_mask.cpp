@@ -134,8 +134,13 @@ Routine FullScreenMask::fadeToScene(int buildIndex) {
     co_await wait::realtime(1.0);
     world().loadScene(buildIndex);
     co_await wait::nextFrame();  // the scene changes at the end of this frame
-    if (buildIndex == 65)
-        if (AudioManager* audio = AudioManager::Instance()) audio->PlayMusic(audio->menuBGM, 1.0f);
+    AudioManager* audio = AudioManager::Instance();
+    if (buildIndex == 65 && audio) audio->PlayMusic(audio->menuBGM, 1.0f);
+    // Back on the start screen: its picture and its music again.
+    if (buildIndex == 0) {
+        if (openImg) openImg->object().setActive(true);
+        if (audio) audio->PlayMusic(audio->openBGM, 1.0f);
+    }
     Off();
 }
 

@@ -31,7 +31,8 @@ public:
     void OnAndOff();
     void OnClickPlayBtn();
     // Fades in, loads scene buildIndex after the fade and fades out over
-    // it; the menu's music plays when that scene is the level select.
+    // it; the menu's music plays when that scene is the level select, and
+    // the start picture shows again with its music for the start screen.
     void FadeToScene(int buildIndex);
 
     void onCreate() override;

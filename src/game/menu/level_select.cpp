@@ -8,6 +8,7 @@
 #include "engine/tween/tween_animation.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
+#include "game/menu/button_item_ctr.h"
 #include "game/menu/full_screen_mask.h"
 
 namespace clamber {
@@ -19,15 +20,6 @@ static Blackboard* dataBoard() {
 
 static void save() {
     if (GameDataManager* data = GameDataManager::S()) data->SavePlayerData();
-}
-
-// Child 1 of the shop canvas is its energy panel.
-static bool showEnergyPanel(World& world) {
-    Object* canvas = world.findByPath("IAPCanvas");
-    Transform* panel = canvas ? canvas->transform().child(1) : nullptr;
-    if (!panel) return false;
-    panel->object().setActive(true);
-    return true;
 }
 
 static void showIf(Object* o, bool on) {
@@ -243,6 +235,7 @@ void LevelItemCtr::onStart() {
     const bool locked = levelRecord == "0" || !built;
     if (Text* label = levelText.get()) label->setText(locked ? "" : std::to_string(sceneIndex));
     showIf(stars.get(), !locked);
+    showIf(lockIcon.get(), locked);
     if (Image* img = image.get()) img->sprite = locked ? lockedImg : unlockedImg;
     if (Button* b = button.get()) b->setInteractable(!locked);
     if (locked) return;
@@ -259,7 +252,7 @@ void LevelItemCtr::OnLevelItemClick() {
     if (!bb) return;
     const int energy = bb->get<int>("Energy");
     if (energy <= 0) {
-        if (!showEnergyPanel(world())) logError("LevelItemCtr: no shop canvas \"IAPCanvas\" to open the energy panel");
+        if (!showShopPanel(world(), 1)) logError("LevelItemCtr: no shop canvas \"IAPCanvas\" to open the energy panel");
         return;
     }
     bb->set("Energy", energy - 1);
@@ -282,6 +275,7 @@ CLAMBER_COMPONENT(LevelItemCtr, "LevelItemCtr") {
         .field("star2", &LevelItemCtr::star2)
         .field("star3", &LevelItemCtr::star3)
         .field("stars", &LevelItemCtr::stars)
+        .field("lockIcon", &LevelItemCtr::lockIcon)
         .field("lockedImg", &LevelItemCtr::lockedImg)
         .field("unlockedImg", &LevelItemCtr::unlockedImg)
         .field("inter2", &LevelItemCtr::inter2)

@@ -17,8 +17,8 @@
 //
 // LevelItemCtr is one level button: locked ("0" in "LevelRecords", or no
 // scene in the build list yet) it shows no number, no stars and takes no
-// taps; otherwise the number and the stars of the record ("101": pass and
-// collect). A tap spends one energy, raises `animationSignal` [true], fades
+// taps, only `lockIcon`; otherwise the number and the stars of the record
+// ("101": pass and collect). A tap spends one energy, raises `animationSignal` [true], fades
 // the mask in and loads the level one second later; with no energy it opens
 // the shop's energy panel instead.
 #pragma once
@@ -91,6 +91,7 @@ public:
     Ref<Text> levelText;
     Ref<Object> star1, star2, star3;  // passed, in time, everything collected
     Ref<Object> stars;
+    Ref<Object> lockIcon;  // shown while locked, so locked does not read by colour alone
     std::shared_ptr<Sprite> lockedImg, unlockedImg;
     std::shared_ptr<AudioClip> inter2;  // click sound
     std::shared_ptr<SignalChannel> animationSignal;

@@ -419,6 +419,31 @@ TEST_F(GraphTest, FlowAndVariableNodesOnOwnAndOtherBlackboards) {
     EXPECT_TRUE(cap.contains(LogLevel::Error, "no variable 'Nope'"));
 }
 
+TEST_F(GraphTest, AHiddenObjectIsFoundByItsPathButNotByItsName) {
+    write("graphs/show.json", R"({
+      "nodes": [
+        {"id": "start", "type": "OnStart"},
+        {"id": "seq", "type": "Sequence"},
+        {"id": "byPath", "type": "SetActive", "inputs": {"Target": "Canvas/Panel", "Active": true}},
+        {"id": "byName", "type": "SetActive", "inputs": {"Target": "Other", "Active": true}}
+      ],
+      "connections": [
+        {"from": "start.Out", "to": "seq.In"},
+        {"from": "seq.Out0", "to": "byPath.In"},
+        {"from": "seq.Out1", "to": "byName.In"}
+      ]})");
+    World world({dir});
+    Object* canvas = world.createObject("Canvas");
+    Object* panel = world.createObject("Panel", &canvas->transform());
+    panel->setActive(false);
+    Object* other = world.createObject("Other");
+    other->setActive(false);
+    world.createObject("Button")->addComponent<GraphOwner>()->setGraph(world.assets().load<GraphDef>("graphs/show.json"));
+    world.frame(0.02);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_FALSE(other->activeSelf());
+}
+
 TEST_F(GraphTest, PhysicsAndButtonEventsFilterAndFire) {
     write("graphs/events.json", R"({
       "variables": [{"name": "Last", "type": "string", "value": ""}, {"name": "Other", "type": "any"}],

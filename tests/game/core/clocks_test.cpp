@@ -192,6 +192,9 @@ TEST_F(ClockTest, NextEnergyLabel) {
     board().set("Energy", 5);
     world->frame(0.02);
     EXPECT_EQ(text->text(), "");
+    o->getComponent<NextEnergyText>()->fullText = "full";
+    world->frame(0.02);
+    EXPECT_EQ(text->text(), "full");
 }
 
 TEST_F(ClockTest, ResourceValuesTheClocksCannotRunOn) {
