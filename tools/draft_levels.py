@@ -792,6 +792,174 @@ def level32():
     return m
 
 
+# --- group 4: the ice caves, music track 4 ----------------------------------------------
+# New: far reaches (holds wider apart, up faces and across cave roofs) over frozen pools and
+# shards of ice; then with the swings, lifts and crumbling holds of before.
+
+def level33():
+    """Frost Face: up an ice wall whose holds sit a long reach apart."""
+    m = Level("level33", -8, 22, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.face(2.5, 1.6, 3, step=1.55, name="Low")
+    m.earth(3, 22, 5.0, name="Shelf")
+    m.lip(3, 5.0, name="ShelfLip")
+    m.face(8.5, 6.6, 3, step=1.55, name="High")
+    m.earth(9, 22, 10.2, bottom=5.0, name="Roof")
+    m.lip(9, 10.2)
+    m.flag(15, 10.2)
+    # Off the way: a star out over the shelf's ice.
+    m.hold(5.4, 7.0, name="Side1")
+    m.collect(5.2, 8.3)
+    return m
+
+
+def level34():
+    """Frozen Pool: across a pool on holds two reaches apart, then up."""
+    m = Level("level34", -8, 26, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.water(0, 13, -0.4)
+    m.face(-1.2, 1.8, 2, lean=0.6, name="Up")
+    for i, x in enumerate([1.0, 3.0, 5.0, 7.0, 9.0, 11.0]):
+        m.hold(x, 4.6, name="Roof%d" % (i + 1))
+    m.earth(13, 26, 4.0, name="FarBank")
+    m.face(13.6, 5.5, 3, lean=0.6, name="Top")
+    m.earth(14.5, 26, 9.2, bottom=4, name="Summit")
+    m.lip(14.5, 9.2)
+    m.flag(19, 9.2)
+    # Off the way: a star down over the ice.
+    m.collect(6.0, 2.2)
+    return m
+
+
+def level35():
+    """Ice Shards: a diagonal of holds over a floor of ice shards."""
+    m = Level("level35", -8, 22, (-4, 1.5))
+    m.earth(-8, 22, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.spikes(-0.2, 9.0, 0, name="Shards")
+    for i, (x, y) in enumerate([(-1.0, 1.5), (0.7, 2.9), (2.4, 4.3), (4.1, 5.7), (5.8, 7.1), (7.5, 8.5)]):
+        m.hold(x, y, name="Hold%d" % (i + 1))
+    m.earth(9.0, 22, 9.2, bottom=0, name="Top")
+    m.lip(9.0, 9.2)
+    m.flag(15, 9.2)
+    # Off the way: a star low over the shards.
+    m.collect(5.8, 3.2)
+    return m
+
+
+def level36():
+    """Icicle Swing: two long chains of ice over a frozen pool."""
+    m = Level("level36", -8, 28, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Step")
+    m.face(1.4, 1.5, 2, name="Up")
+    m.lip(2, 4.0, name="StepLip")
+    m.overhang(10, 9.6, 12, 0.6, name="CaveRoof")
+    m.rope(7.5, 9.3, links=8, chain=True, name="Chain1")
+    m.rope(12.5, 9.3, links=8, chain=True, name="Chain2")
+    m.water(5, 15, -0.4)
+    m.earth(15, 28, 5.5, name="FarBank")
+    m.face(15.6, 6.9, 2, lean=0.6, name="Top")
+    m.earth(17, 28, 8.6, bottom=5.5, name="Summit")
+    m.lip(17, 8.6)
+    m.flag(21, 8.6)
+    # Off the way: a star low over the pool.
+    m.collect(10, 2.0)
+    return m
+
+
+def level37():
+    """The Glacier Lift: a lift of ice up the cave's wall, crumbling ice, and a long face."""
+    m = Level("level37", -8, 22, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Lift")
+    m.earth(3, 22, 7.6, bottom=-6, name="Rim")
+    m.lip(3, 7.6, name="RimLip")
+    m.face(8.5, 9.1, 2, step=1.55, name="Top")
+    m.crumble(8.5, 12.2, delay=0.9, name="Crumble")
+    m.earth(9, 22, 12.6, bottom=7.6, name="Roof")
+    m.lip(9, 12.6)
+    m.flag(15, 12.6)
+    # Off the way: a star on the rim's far end.
+    m.collect(20, 8.2)
+    return m
+
+
+def level38():
+    """Under the Ice: along a cave roof over shards, a gap of crumbling ice between two roofs."""
+    m = Level("level38", -8, 26, (-4, 1.5))
+    m.earth(-8, 1, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(0.4, 1.6, 2, lean=0.5, name="Step")
+    m.overhang(5.5, 4.8, 7, name="Roof1")
+    m.earth(1, 17, 0.6, name="Floor")
+    m.spikes(1, 17, 0.6, name="Shards")
+    m.crumble(10.0, 4.5, delay=0.9, name="Gap1")
+    m.hold(11.6, 4.7, name="Gap2")
+    m.overhang(14.0, 4.8, 3, name="Roof2")
+    m.earth(17, 26, 4.0, name="FarBank")
+    m.lip(17, 4.0, name="BankLip")
+    m.face(19.6, 5.4, 3, lean=0.6, name="Top")
+    m.earth(20.5, 26, 8.6, bottom=4.0, name="Summit")
+    m.lip(20.5, 8.6)
+    m.flag(23.5, 8.6)
+    # Off the way: a star up from the start, one reach out from the wall.
+    m.hold(-1.4, 2.6, name="Side1")
+    m.collect(-2.6, 3.8)
+    return m
+
+
+def level39():
+    """Blizzard: a face in a wind that pushes off it, and a frozen pool at its foot."""
+    m = Level("level39", -8, 22, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.face(2.5, 1.6, 3, step=1.55, name="Low")
+    m.earth(3, 22, 5.0, name="Shelf")
+    m.lip(3, 5.0, name="ShelfLip")
+    m.water(9.5, 22, 5.4)
+    m.face(8.5, 6.5, 4, step=1.45, name="High")
+    m.wind(6.5, 9.0, 5, 5, (-3, 0), name="Blizzard")
+    m.earth(9, 22, 11.8, bottom=7.0, name="Roof")
+    m.lip(9, 11.8)
+    m.flag(15, 11.8)
+    # Off the way: a star out in the blizzard.
+    m.hold(5.4, 7.0, name="Side1")
+    m.collect(5.2, 8.3)
+    return m
+
+
+def level40():
+    """The Frozen Heart: a face, chains over the pool, the lift and the long wall of the heart."""
+    m = Level("level40", -8, 34, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.face(2.5, 1.6, 2, step=1.55, name="Face")
+    m.earth(3, 6, 5.0, name="FirstTop")
+    m.lip(3, 5.0, name="FirstLip")
+    m.overhang(11, 10.6, 8, 0.6, name="CaveRoof")
+    m.rope(8.5, 10.3, links=6, chain=True, name="Chain1")
+    m.rope(13.0, 10.3, links=6, chain=True, name="Chain2")
+    m.water(6, 15, -0.4)
+    m.earth(15, 34, 5.0, name="Floor")
+    m.hold(20.6, 6.6, name="Start")
+    m.moving(22.0, 7.4, (0, 4, 0), duration=2.5, name="Lift")
+    m.earth(23.2, 34, 12.4, bottom=5.0, name="Ledge")
+    m.lip(23.2, 12.4, name="LedgeLip")
+    m.face(28.5, 13.9, 2, step=1.55, name="Heart")
+    m.earth(29, 34, 15.8, bottom=12.4, name="Top")
+    m.lip(29, 15.8, name="TopLip")
+    m.flag(31.5, 15.8)
+    # Off the way: a star at the far end of the ledge.
+    m.collect(33, 13.0)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
@@ -803,7 +971,10 @@ LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3:
           23: (level23, "Tide Pools", 35), 24: (level24, "Lighthouse Point", 40),
           25: (level25, "Sandstone", 28), 26: (level26, "Canyon Lift", 40), 27: (level27, "Ferry", 30),
           28: (level28, "Crumbling Steps", 45), 29: (level29, "Dust Devil", 28), 30: (level30, "The Mesa", 30),
-          31: (level31, "Two Lifts", 45), 32: (level32, "The Great Canyon", 42)}
+          31: (level31, "Two Lifts", 45), 32: (level32, "The Great Canyon", 42),
+          33: (level33, "Frost Face", 38), 34: (level34, "Frozen Pool", 25), 35: (level35, "Ice Shards", 25),
+          36: (level36, "Icicle Swing", 22), 37: (level37, "The Glacier Lift", 40), 38: (level38, "Under the Ice", 32),
+          39: (level39, "Blizzard", 32), 40: (level40, "The Frozen Heart", 75)}
 
 
 def scene(index, title, time_max):
