@@ -704,6 +704,10 @@ def make_online_coin():
 # --- the shop canvas and the sandbox services ---------------------------------
 
 SHOP = "IAPCanvas"
+# A shop panel from the top: the title ribbon on the frame's edge, the
+# counter under it, the row of items.
+COUNTER_Y = 140
+ITEM_Y = -140
 
 
 def counter_pill(name, pos, icon, variable, anchor=(0.5, 0.5), plus=None):
@@ -733,22 +737,22 @@ def shop_item(panel, name, x, title, icon, price, shop_type, item_type, num, ext
     item.update(extra or {})
     clicks = call(path, "ShopItemCtr", "OnClickBuyBtn")
     buy_components = [rt((220, 96), (0, -110)), image(SPR["btn_green"], raycast=True), {"type": "Button", "onClick": clicks}]
-    r = rt((260, 330), (x, -20))
+    r = rt((260, 330), (x, ITEM_Y))
     del r["anchoredPosition"]
     return node(name, [r, image(SPR["item"]), item], [
         node("Title", [rt((240, 70), (0, 120)), text(title, 42, color="#6d3b12", line=None)]),
         icon,
         node("Buy", buy_components, [
             node("Price", [rt((200, 80)), text(label_price, 44, line="#143d16", width=4)])]),
-    ], position=[x, -20, 0]), clicks
+    ], position=[x, ITEM_Y, 0]), clicks
 
 
 def shop_panel(name, index, title, counter, items):
-    close = node("Close", [rt((96, 96), (440, 330)), image(SPR["close"], raycast=True),
+    close = node("Close", [rt((96, 96), (440, 270)), image(SPR["close"], raycast=True),
                            {"type": "Button", "onClick": show_panel(index, False)}], [
         node("Cross", [rt((48, 48)), image(SPR["cross"])])])
-    frame = node("Frame", [rt((1000, 720), (0, -20)), image(SPR["panel"], sliced=False)], [
-        node("Title", [rt((640, 132), (0, 350)), image(SPR["ribbon"])], [
+    frame = node("Frame", [rt((1000, 640), (0, -40)), image(SPR["panel"], sliced=False)], [
+        node("Title", [rt((640, 132), (0, 320)), image(SPR["ribbon"])], [
             node("Text", [stretch(), text(title, 66, line="#6d2400", width=5)])])])
     return node(name, [stretch(), image(color="#061026c0", raycast=True),
                        {"type": "Animator", "controller": ANIM["panel_in"], "unscaledTime": True}],
@@ -777,8 +781,8 @@ def make_shop():
             {"target": SHOP, "component": "PurchaseManager", "operation": "OnPurchaseCoinComplete", "arg": n}]})
         clicks.append({"target": path, "component": "PurchaseButton", "operation": "Purchase"})
         packs.append(item)
-    energy_counter = counter_pill("Counter", (0, 245), bolt_icon(), "Energy")
-    coin_counter = counter_pill("Counter", (0, 245), coin_picture("Icon", 84, rt((84, 84), (58, 0), anchor=(0, 0.5))),
+    energy_counter = counter_pill("Counter", (0, COUNTER_Y), bolt_icon(), "Energy")
+    coin_counter = counter_pill("Counter", (0, COUNTER_Y), coin_picture("Icon", 84, rt((84, 84), (58, 0), anchor=(0, 0.5))),
                                 "CoinCount")
     # The level select's coin counter is its coin burst's (top right); the
     # bar adds the energy counter and a way into each panel.
@@ -811,8 +815,9 @@ def make_services():
     write("templates/services/sponsored_clip.json", node(clip, [
         {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 2000,
          "referenceResolution": [1920, 1080]},
-        {"type": "SponsoredClipCtr", "picture": clip + "/Picture", "countdown": clip + "/Countdown",
-         "skipButton": clip + "/Skip", "closeButton": clip + "/Close", "skipAfter": 3}], [
+        {"type": "SponsoredClipCtr", "picture": clip + "/Picture", "countdown": clip + "/Countdown/Label",
+         "countdownBadge": clip + "/Countdown", "skipButton": clip + "/Skip", "closeButton": clip + "/Close",
+         "skipAfter": 3}], [
         node("Back", [stretch(), image(color="#000000", raycast=True)]),
         node("Picture", [stretch(), dict(image(color="#ffffff"), preserveAspect=True)]),
         node("Sponsored", [rt((420, 70), (40, -30), anchor=(0, 1), pivot=(0, 1)),

@@ -37,6 +37,7 @@ void SponsoredClipCtr::onUpdate() {
         setActive(skipButton, false);
         setActive(closeButton, true);
         if (Text* t = countdown.get()) t->object().setActive(false);
+        setActive(countdownBadge, false);
         return;
     }
     if (const std::shared_ptr<Texture>& tex = playback_.frame(); tex && tex.get() != shown_) {
@@ -66,6 +67,7 @@ CLAMBER_COMPONENT(SponsoredClipCtr, "SponsoredClipCtr") {
         .field("skipAfter", &SponsoredClipCtr::skipAfter)
         .field("picture", &SponsoredClipCtr::picture)
         .field("countdown", &SponsoredClipCtr::countdown)
+        .field("countdownBadge", &SponsoredClipCtr::countdownBadge)
         .field("skipButton", &SponsoredClipCtr::skipButton)
         .field("closeButton", &SponsoredClipCtr::closeButton)
         .property("ended", &SponsoredClipCtr::ended)

@@ -24,6 +24,7 @@ public:
     float skipAfter = 3;          // seconds before Skip shows
     Ref<Image> picture;           // shows the clip's frames
     Ref<Text> countdown;          // seconds left
+    Ref<Object> countdownBadge;   // what the countdown sits on; goes with it at the end
     Ref<Object> skipButton;
     Ref<Object> closeButton;
     std::string placementId;      // set by the service

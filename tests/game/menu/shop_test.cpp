@@ -2,7 +2,9 @@
 #include "engine/prefs/prefs.h"
 #include "engine/services/log.h"
 #include "engine/store/store.h"
+#include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
+#include "engine/video/video.h"
 #include "game/audio/audio_manager.h"
 #include "game/menu/ads_manager.h"
 #include "game/menu/coin_effects.h"
@@ -44,6 +46,7 @@ protected:
         run(0.04);
     }
     void TearDown() override {
+        setVideoOutput(VideoOutput::Auto);
         Ads::reset();
         Store::reset();
         PlayTest::TearDown();
@@ -165,6 +168,49 @@ TEST_F(ShopTest, OnlyAFinishedVideoPaysTwentyCoinsFromThePressedItem) {
             EXPECT_EQ(burst->vec3, anchor("CoinPanel/Video"));
         }
     }
+}
+
+// In a window the video is the sponsored clip: a countdown, Skip after a few
+// seconds, Close at the end; only Close after the end pays.
+TEST_F(ShopTest, TheSponsoredClipOffersSkipThenCloseAndOnlyTheEndPays) {
+    setVideoOutput(VideoOutput::Show);
+    std::filesystem::create_directories(dir_ / "content/video");
+    std::filesystem::copy_file(std::filesystem::path(CLAMBER_GENERATED_CONTENT) / "video/SponsoredClip.mp4",
+                               dir_ / "content/video/SponsoredClip.mp4");
+    auto clip = [&] { return world->findByPath("SponsoredClip"); };
+    auto part = [&](const char* p) { return world->findByPath(std::string("SponsoredClip/") + p); };
+    data().set("CoinCount", 0);
+
+    clickBuy("CoinPanel/Video");
+    run(0.5);
+    ASSERT_NE(clip(), nullptr);
+    EXPECT_FALSE(part("Skip")->activeSelf());
+    EXPECT_FALSE(part("Countdown/Label")->getComponent<Text>()->text().empty());
+    run(3.0);
+    ASSERT_TRUE(part("Skip")->activeSelf());
+    part("Skip")->getComponent<Button>()->click();
+    run(0.1);
+    EXPECT_EQ(clip(), nullptr);
+    EXPECT_EQ(coins(), 0) << "skipped";
+
+    clickBuy("CoinPanel/Video");
+    run(12.0);
+    ASSERT_NE(clip(), nullptr);
+    EXPECT_TRUE(part("Close")->activeSelf());
+    EXPECT_FALSE(part("Skip")->activeSelf());
+    EXPECT_FALSE(part("Countdown")->activeSelf()) << "the countdown's badge goes with it";
+    EXPECT_EQ(coins(), 0) << "nothing before Close";
+    part("Close")->getComponent<Button>()->click();
+    run(0.1);
+    EXPECT_EQ(clip(), nullptr);
+    EXPECT_EQ(coins(), 20);
+
+    // A clip that cannot be played fails at once and pays nothing.
+    std::ofstream(dir_ / "content/video/SponsoredClip.mp4", std::ios::trunc) << "not a video";
+    clickBuy("CoinPanel/Video");
+    run(0.2);
+    EXPECT_EQ(clip(), nullptr);
+    EXPECT_EQ(coins(), 20);
 }
 
 TEST_F(ShopTest, ASecondShopCanvasRemovesItselfAndPaysNothingTwice) {
