@@ -7,15 +7,10 @@ namespace clamber {
 
 namespace {
 
-float powIn(float t, int n) {
-    float r = t;
-    for (int i = 1; i < n; ++i) r *= t;
-    return r;
-}
-float powOut(float t, int n) { return 1 - powIn(1 - t, n); }
-float powInOut(float t, int n) {
-    return t < 0.5f ? powIn(2 * t, n) * 0.5f : 1 - powIn(2 - 2 * t, n) * 0.5f;
-}
+using ease_detail::plainPower;
+using ease_detail::powIn;
+using ease_detail::powInOut;
+using ease_detail::powOut;
 
 float bounceOut(float t) {
     constexpr float n = 7.5625f, d = 2.75f;
@@ -49,20 +44,22 @@ float flash(float t, float count) {
 
 }  // namespace
 
-float easeValue(Ease ease, float t, float overshoot, float period) {
-    if (!(t > 0)) return 0;  // also NaN
-    if (t >= 1) return 1;
+float ease_detail::curvedEase(Ease ease, float t, float overshoot, float period) {
     switch (ease) {
-    case Ease::Linear: return t;
+    case Ease::Linear:
+    case Ease::InQuad:
+    case Ease::OutQuad:
+    case Ease::InOutQuad:
+    case Ease::InCubic:
+    case Ease::OutCubic:
+    case Ease::InOutCubic: {
+        float v = t;
+        plainPower(ease, t, v);
+        return v;
+    }
     case Ease::InSine: return 1 - std::cos(t * kPi * 0.5f);
     case Ease::OutSine: return std::sin(t * kPi * 0.5f);
     case Ease::InOutSine: return -(std::cos(kPi * t) - 1) * 0.5f;
-    case Ease::InQuad: return powIn(t, 2);
-    case Ease::OutQuad: return powOut(t, 2);
-    case Ease::InOutQuad: return powInOut(t, 2);
-    case Ease::InCubic: return powIn(t, 3);
-    case Ease::OutCubic: return powOut(t, 3);
-    case Ease::InOutCubic: return powInOut(t, 3);
     case Ease::InQuart: return powIn(t, 4);
     case Ease::OutQuart: return powOut(t, 4);
     case Ease::InOutQuart: return powInOut(t, 4);

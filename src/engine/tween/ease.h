@@ -57,7 +57,43 @@ struct EnumNames<Ease> {
 // default 1) and the flashes (number of flashes, default 2). NaN picks the
 // ease's own default. `period` shapes Elastic (0 picks 0.3, or 0.45 for
 // InOutElastic) and is ignored elsewhere.
-float easeValue(Ease ease, float t, float overshoot = NAN, float period = 0);
+//
+// Inline for the plain powers (Linear, Quad, Cubic): a tween updates
+// thousands of times a frame, most of them with one of these.
+namespace ease_detail {
+// t to the power n, multiplied out.
+constexpr float powIn(float t, int n) {
+    float r = t;
+    for (int i = 1; i < n; ++i) r *= t;
+    return r;
+}
+constexpr float powOut(float t, int n) { return 1 - powIn(1 - t, n); }
+constexpr float powInOut(float t, int n) {
+    return t < 0.5f ? powIn(2 * t, n) * 0.5f : 1 - powIn(2 - 2 * t, n) * 0.5f;
+}
+// The plain powers at t in 0..1; false for every other ease.
+constexpr bool plainPower(Ease ease, float t, float& out) {
+    switch (ease) {
+    case Ease::Linear: out = t; return true;
+    case Ease::InQuad: out = powIn(t, 2); return true;
+    case Ease::OutQuad: out = powOut(t, 2); return true;
+    case Ease::InOutQuad: out = powInOut(t, 2); return true;
+    case Ease::InCubic: out = powIn(t, 3); return true;
+    case Ease::OutCubic: out = powOut(t, 3); return true;
+    case Ease::InOutCubic: out = powInOut(t, 3); return true;
+    default: return false;
+    }
+}
+// Every other ease, t strictly inside 0..1.
+float curvedEase(Ease ease, float t, float overshoot, float period);
+}  // namespace ease_detail
+
+inline float easeValue(Ease ease, float t, float overshoot = NAN, float period = 0) {
+    if (!(t > 0)) return 0;  // also NaN
+    if (t >= 1) return 1;
+    if (float v; ease_detail::plainPower(ease, t, v)) return v;
+    return ease_detail::curvedEase(ease, t, overshoot, period);
+}
 
 // A curve of keyframes with Hermite tangents, evaluated at the tween's
 // normalised time. Before the first key it holds the first value, after the
