@@ -380,7 +380,7 @@ def level_button(level, g, x, y):
         # The locked tile and its padlock say locked; no see-through grey on top.
         {"type": "Button", "disabledColor": "#ffffff",
          "onClick": call(path, "LevelItemCtr", "OnLevelItemClick")}, item], [
-        node("Number", [rt((190, 120), (0, 20)), text(str(level), 92, line=GROUPS[g][3], width=7)]),
+        node("Number", [rt((190, 120), (0, 20)), text(str(level), 88, line=GROUPS[g][3], width=7)]),
         node("Stars", [rt((200, 70), (0, 0))], stars),
         lock])
 
@@ -474,7 +474,7 @@ def skins_panel():
         node("Title", [rt((640, 132), (0, 420)), image(ui.SPR["ribbon"])], [
             node("Text", [stretch(), text("Skins", 66, line="#6d2400", width=5)])]),
         node("Hint", [rt((1100, 60), (0, 330)),
-                      text("Tap a skin you own to wear it. Open the gift box for more!", 36, color="#6d3b12",
+                      text("Tap a skin you own to wear it. Open the gift box for more!", 32, color="#6d3b12",
                            line=None)]),
         pager,
         page_button("PrePage", -590, "BtnLeftGo", SKIN_PAGER, flip=True, size=110),
@@ -494,14 +494,14 @@ def gift_reveal():
         node("Rays", [rt((640, 640), (0, 40)), image(SPR["rays"]),
                       {"type": "Animator", "controller": ui.ANIM["turn"], "unscaledTime": True}]),
         skins,
-        node("New", [rt((700, 80), (0, -210)), text("New skin!", 64, color="#ffe57f", line="#6d2400", width=6)]),
+        node("New", [rt((700, 92), (0, -210)), text("New skin!", 64, color="#ffe57f", line="#6d2400", width=6)]),
         node("Tier", [rt((700, 60), (0, -275)), text("", 44, color="#ffffff", line="#0b1f3a", width=4)]),
     ], active=False)
     coin_face = node("CoinFace", [stretch()], [
         node("Rays", [rt((640, 640), (0, 40)), image(SPR["rays"]),
                       {"type": "Animator", "controller": ui.ANIM["turn"], "unscaledTime": True}]),
         ui.coin_picture("Coin", 220, rt((220, 220), (0, 60))),
-        node("Amount", [rt((500, 110), (0, -140)), text("+20", 96, color="#ffe57f", line="#6d3b00", width=7)]),
+        node("Amount", [rt((500, 130), (0, -140)), text("+20", 96, color="#ffe57f", line="#6d3b00", width=7)]),
         node("Note", [rt((900, 60), (0, -225)), text("You own every skin of that kind already", 38)]),
     ], active=False)
     ok = ui.button("OkBtn", ui.SPR["btn_green"], "Great!", "#143d16", (0, -370), size=(340, 124))
@@ -525,13 +525,13 @@ def star_chest():
     ])
     ready = node("Ready", [rt((200, 200)), {"type": "Animator", "controller": ui.ANIM["beg"], "unscaledTime": True}], [
         node("Glow", [rt((320, 320)), image(SPR["glow"])]),
-        node("Open", [rt((220, 60), (0, 104)), text("Open!", 44, color="#ffe57f", line="#6d2400", width=5)])],
+        node("Open", [rt((220, 66), (0, 104)), text("Open!", 44, color="#ffe57f", line="#6d2400", width=5)])],
         active=False)
     progress = node("Progress", [rt((240, 60), (0, -128))], [
         node("Star", [rt((50, 50), (-96, 0)), image(SPR["star_small"])]),
-        node("Count", [rt((90, 56), (-20, 0), pivot=(1, 0.5)), text("0", 40, align="MiddleRight"),
+        node("Count", [rt((90, 60), (-20, 0), pivot=(1, 0.5)), text("0", 40, align="MiddleRight"),
                        {"type": "PlayerDataText", "variable": "StarCount"}]),
-        node("Need", [rt((120, 56), (-18, 0), pivot=(0, 0.5)), text("/ 10", 40, align="MiddleLeft"),
+        node("Need", [rt((120, 60), (-18, 0), pivot=(0, 0.5)), text("/ 10", 40, align="MiddleLeft"),
                       {"type": "PlayerDataText", "variable": "NeedStarCount", "format": "/ {0}"}])])
     b = round_icon_button("StarChest", (250, 80), SPR["round_gold"], "Star chest", [ready, chest, progress],
                           [owner("graphs/menu/star_chest.json")])
@@ -554,7 +554,7 @@ def gift_box():
     ])
     price = node("Price", [rt((190, 70), (0, -92)), image(SPR["price_pill"])], [
         ui.coin_picture("Coin", 50, rt((50, 50), (36, 0), anchor=(0, 0.5))),
-        node("Amount", [rt((110, 60), (-22, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
+        node("Amount", [rt((110, 64), (-22, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
                         text(str(GIFT_PRICE), 44, align="MiddleRight")])])
     return node("GiftBox", [rt((180, 180), (-40, 70), anchor=(1, 0), pivot=(1, 0)),
                             image(SPR["round_purple"], raycast=True), {"type": "Button"}, {"type": "GiftManager"},

@@ -557,7 +557,7 @@ def pause_panel():
     panel = node("Panel", [rt((720, 560)), image(SPR["panel_small"])], [
         node("Title", [rt((560, 124), (0, 280)), image(SPR["ribbon"])], [
             node("Text", [stretch(), text("Paused", 62, line="#6d2400", width=5)])]),
-        node("Note", [rt((640, 70), (0, 160)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
+        node("Note", [rt((690, 70), (0, 160)), text("Take a breath, then climb on!", 40, color="#6d3b12", line=None)]),
         resume, retry, leave,
         {"template": SET_BUTTON, "set": {"RectTransform": {
             "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
@@ -669,7 +669,7 @@ def make_coins():
         node("Count", [rt((170, 80), (-26, 0), anchor=(1, 0.5), pivot=(1, 0.5)),
                        text("0", 56, align="MiddleRight"), {"type": "PlayerDataText", "variable": "CoinCount"}]),
         node("PlusSpot", [rt((240, 80), (0, -100))], [
-            node("Plus", [rt((240, 80)), text("+0", 60, color="#ffe57f", line="#6d3b00", width=5)], active=False)]),
+            node("Plus", [rt((240, 88)), text("+0", 60, color="#ffe57f", line="#6d3b00", width=5)], active=False)]),
     ])
     write("templates/ui/coin_burst.json", node(BURST, [
         {"type": "RectTransform"},
@@ -691,7 +691,7 @@ def make_online_coin():
            "coinsMid": "audio/coinSFX2.wav"}
     write("templates/ui/online_coin.json", node(root, [rt((470, 130)), image(SPR["coin_pill"]), ctr], [
         node("Clock", [rt((84, 84), (54, 0), anchor=(0, 0.5)), image(SPR["clock"])], clock_hands(84)),
-        node("Time", [rt((150, 70), (102, 0), anchor=(0, 0.5), pivot=(0, 0.5)), text("00:00", 46, align="MiddleLeft")]),
+        node("Time", [rt((166, 70), (102, 0), anchor=(0, 0.5), pivot=(0, 0.5)), text("00:00", 46, align="MiddleLeft")]),
         node("Collect", [rt((176, 100), (-14, 0), anchor=(1, 0.5), pivot=(1, 0.5)), image(SPR["btn_green"], raycast=True),
                          {"type": "Button", "onClick": call(root, "OnlineCoinCtr", "OnOnlineCoinClick")}], [
             coin_picture("Icon", 58, rt((58, 58), (40, 0), anchor=(0, 0.5))),
@@ -763,7 +763,7 @@ def make_shop():
     energy_items = []
     for k, (n, price) in enumerate([(1, 10), (5, 45), (10, 80)]):
         icon = node("Bolt", [rt((64, 96), (0, 30)), image(SPR["bolt"])], [
-            node("Amount", [rt((160, 60), (0, -60)), text("+%d" % n, 46, color="#ffe57f", line="#6d3b00", width=4)])])
+            node("Amount", [rt((160, 68), (0, -60)), text("+%d" % n, 46, color="#ffe57f", line="#6d3b00", width=4)])])
         item, _ = shop_item("EnergyPanel", "Energy%d" % n, -300 + 300 * k, "%d energy" % n, icon, price, "Coin", "Energy",
                             n, {"coinPrice": price}, label_price=str(price))
         energy_items.append(item)
@@ -898,12 +898,12 @@ def start_picture():
         node("HillNear", [rt((1900, 520), (300, -120), anchor=(0, 0)), image(SPR["hill_near"])]),
         node("HillNear2", [rt((1500, 460), (-100, -150), anchor=(1, 0)), image(SPR["hill_near"])]),
         node("TitlePlate", [rt((1000, 250), (-260, -230), anchor=(0.5, 1)), image(SPR["title_plate"])], [
-            node("Title", [rt((980, 200), (0, 18)), text("Clamber", 170, color="#ffd54f", line="#5a2410", width=10)]),
+            node("Title", [rt((980, 224), (0, 18)), text("Clamber", 170, color="#ffd54f", line="#5a2410", width=10)]),
             node("Subtitle", [rt((900, 60), (0, -86)), text("Swing, grab and climb to the flag!", 40)])]),
         node("PlayBtn", [rt((440, 160), (-260, 230), anchor=(0.5, 0)), image(SPR["btn_green"], raycast=True),
                          {"type": "Button", "onClick": call(LOAD, "FullScreenMask", "OnClickPlayBtn")},
                          {"type": "Animator", "controller": ANIM["pulse"], "unscaledTime": True}], [
-            node("Label", [rt((340, 100), (-30, 0)), text("PLAY", 76, line="#143d16", width=6)]),
+            node("Label", [rt((340, 112), (-30, 0)), text("PLAY", 76, line="#143d16", width=6)]),
             node("Glyph", [rt((52, 60), (150, 0)), image(SPR["tri"])])]),
         {"template": SET_BUTTON},
     ]
@@ -982,10 +982,10 @@ def settings_panel():
     names = ["Up", "Left", "Down", "Right", "Grab", "Release"]
     for i, n in enumerate(names):
         x = -410 + i * 150
-        keys.append(node("Key" + n, [rt((130, 84), (x, -290)), image(SPR["chip"], raycast=True),
+        keys.append(node("Key" + n, [rt((140, 84), (x, -290)), image(SPR["chip"], raycast=True),
                                      {"type": "Button", "onClick": call(SET, "SettingsPanel", "Rebind" + n)}], [
-            node("Caption", [rt((170, 50), (0, 70)), text(n, 32, color=brown, line=None)]),
-            node("Label", [stretch(6), text("W", 38, line="#0b1f3a", width=3)])]))
+            node("Caption", [rt((150, 50), (0, 70)), text(n, 32, color=brown, line=None)]),
+            node("Label", [stretch(6), dict(text("W", 38, line="#0b1f3a", width=3), bestFit=True, minFontSize=24)])]))
     kids = [
         node("Title", [rt((640, 132), (0, 480)), image(SPR["ribbon"])], [
             node("Text", [stretch(), text("Settings", 66, line="#6d2400", width=5)])]),

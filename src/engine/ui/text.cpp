@@ -119,17 +119,25 @@ Vec2 Text::preferredSize() const {
 }
 
 namespace {
+// Pixels of the surface a label is rasterised into.
+Vec2 surfaceSize(const Font& font, std::string_view text, int px, int outlinePx, float lineSpacing) {
+    TTF_Font* f = font.at(px);
+    if (!f || text.empty()) return {};
+    const int skip = static_cast<int>(std::lround(TTF_FontLineSkip(f) * lineSpacing));
+    const Vec2 m = font.measure(text, px);
+    return {m.x + static_cast<float>(2 * outlinePx),
+            static_cast<float>(TTF_FontHeight(f) + skip * (lineCount(text) - 1) + 2 * outlinePx)};
+}
+
 // Renders the label's lines into one RGBA surface; null for empty text.
 SDL_Surface* rasterise(const Font& font, std::string_view text, int px, int outlinePx, Color fill, Color edge,
                        float lineSpacing, TextAnchor align) {
     TTF_Font* f = font.at(px);
     TTF_Font* fo = outlinePx > 0 ? font.at(px, outlinePx) : nullptr;
     if (!f) return nullptr;
-    int lines = lineCount(text);
-    int skip = static_cast<int>(std::lround(TTF_FontLineSkip(f) * lineSpacing));
-    Vec2 m = font.measure(text, px);
-    int w = static_cast<int>(m.x) + 2 * outlinePx;
-    int h = TTF_FontHeight(f) + skip * (lines - 1) + 2 * outlinePx;
+    const int skip = static_cast<int>(std::lround(TTF_FontLineSkip(f) * lineSpacing));
+    const Vec2 size = surfaceSize(font, text, px, outlinePx, lineSpacing);
+    const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
     if (w <= 0 || h <= 0) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!out) return nullptr;
@@ -163,6 +171,44 @@ SDL_Surface* rasterise(const Font& font, std::string_view text, int px, int outl
 }
 }  // namespace
 
+int Text::outlinePixels(float ppu) const {
+    return outline ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
+}
+
+int Text::pixelSize(const Font& f, float ppu, int opx) const {
+    const int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu)), 1, 1024);
+    if (!bestFit || text_.empty()) return px;
+    const Vec2 box = rectTransform().size() * ppu;
+    if (fit_.px && fit_.text == text_ && fit_.box == box && fit_.full == px && fit_.outline == opx &&
+        fit_.lineSpacing == lineSpacing)
+        return fit_.px;
+    const int least = std::clamp(static_cast<int>(std::lround(static_cast<float>(minFontSize > 0 ? minFontSize
+                                                                                                : (fontSize + 1) / 2) *
+                                                            ppu)),
+                                 1, px);
+    int fitted = px;
+    Vec2 size = surfaceSize(f, text_, fitted, opx, lineSpacing);
+    if (size.x > box.x || size.y > box.y) {
+        // A first guess in proportion, then down a pixel at a time.
+        const float k = std::min(size.x > 0 ? box.x / size.x : 1.0f, size.y > 0 ? box.y / size.y : 1.0f);
+        fitted = std::clamp(static_cast<int>(static_cast<float>(px) * k) + 1, least, px);
+        while (fitted > least) {
+            size = surfaceSize(f, text_, fitted, opx, lineSpacing);
+            if (size.x <= box.x && size.y <= box.y) break;
+            --fitted;
+        }
+    }
+    fit_ = {text_, box, px, opx, lineSpacing, fitted};
+    return fitted;
+}
+
+Vec2 Text::drawnSize(float ppu) const {
+    if (ppu <= 1e-4f) return {};
+    const Font& f = fontRef();
+    const int opx = outlinePixels(ppu);
+    return surfaceSize(f, text_, pixelSize(f, ppu, opx), opx, lineSpacing) / ppu;
+}
+
 void Text::drawUi(const UiDrawContext& ctx) {
     if (text_.empty()) return;
     const Font& f = fontRef();
@@ -170,8 +216,8 @@ void Text::drawUi(const UiDrawContext& ctx) {
     // Screen pixels per canvas unit where the label is.
     float ppu = t.ex.length();
     if (ppu <= 1e-4f) return;
-    int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(fontSize) * ppu)), 1, 1024);
-    int opx = outline ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
+    const int opx = outlinePixels(ppu);
+    const int px = pixelSize(f, ppu, opx);
     Color fill = outline ? Color{color.r, color.g, color.b, 1} : Color::white();
     Color edge = outline ? Color{outlineColor.r, outlineColor.g, outlineColor.b, 1} : Color::white();
     if (!tex_ || texText_ != text_ || texSize_ != px || texOutline_ != opx || texFont_ != &f ||
@@ -210,6 +256,8 @@ CLAMBER_COMPONENT(Text, "Text") {
         .field("outline", &Text::outline)
         .field("outlineColor", &Text::outlineColor)
         .field("outlineWidth", &Text::outlineWidth)
+        .field("bestFit", &Text::bestFit)
+        .field("minFontSize", &Text::minFontSize)
         .op("SetText", ArgType::String, [](Text& t, const json& a) { t.setText(a.get<std::string>()); });
 }
 

@@ -5,7 +5,9 @@
 // window). Sizes are canvas units: a fontSize of 40 is 40 pixels at a canvas
 // scale of 1; the label is rasterised at the size it has on the screen, so it
 // stays sharp on any window. Lines are separated by '\n'; there is no
-// wrapping.
+// wrapping. A label with bestFit shrinks to fit its rectangle (outline
+// included), down to minFontSize: for texts the game sets, such as a key's
+// name or a coin count.
 //
 // A label's texture is made again only when its text, size, outline or (with
 // an outline) colour changes, so a steady frame allocates nothing; without an
@@ -76,17 +78,25 @@ public:
     bool outline = false;
     Color outlineColor = Color::black();
     float outlineWidth = 2;          // canvas units
+    bool bestFit = false;            // shrink to fit the rectangle
+    int minFontSize = 0;             // canvas units; 0: half of fontSize
 
     const std::string& text() const { return text_; }
     void setText(std::string s) { text_ = std::move(s); }
     // Size of the text at fontSize, canvas units.
     Vec2 preferredSize() const;
+    // Size of the label as drawn at ppu screen pixels per canvas unit,
+    // canvas units: rounded to whole pixels, the outline and bestFit
+    // included. What must fit the rectangle.
+    Vec2 drawnSize(float ppu) const;
 
     const std::string* dumpText() const override { return &text_; }
     void drawUi(const UiDrawContext& ctx) override;
 
 private:
     const Font& fontRef() const;
+    int outlinePixels(float ppu) const;
+    int pixelSize(const Font& f, float ppu, int outlinePx) const;
     std::string text_;
     mutable std::shared_ptr<Font> resolved_;
     // The last rasterised label.
@@ -96,6 +106,15 @@ private:
     Color texColor_, texOutlineColor_;
     const Font* texFont_ = nullptr;
     float texLineSpacing_ = 0;
+    // The last bestFit worked out.
+    struct Fit {
+        std::string text;
+        Vec2 box;
+        int full = 0, outline = 0;
+        float lineSpacing = 0;
+        int px = 0;
+    };
+    mutable Fit fit_;
 };
 
 }  // namespace clamber

@@ -37,6 +37,23 @@ static void setText(const Ref<Text>& t, const std::string& s) {
     if (Text* p = t.get()) p->setText(s);
 }
 
+std::string SettingsPanel::keyLabel(Key k) {
+    // Short enough for a key's button; the arrows as arrows.
+    switch (k) {
+        case Key::Backspace: return "Bksp";
+        case Key::Escape: return "Esc";
+        case Key::LeftShift: return "L Shift";
+        case Key::RightShift: return "R Shift";
+        case Key::LeftCtrl: return "L Ctrl";
+        case Key::RightCtrl: return "R Ctrl";
+        case Key::Up: return "\u2191";
+        case Key::Down: return "\u2193";
+        case Key::Left: return "\u2190";
+        case Key::Right: return "\u2192";
+        default: return std::string(keyName(k));
+    }
+}
+
 const char* SettingsPanel::explain(ControlType t) {
     switch (t) {
         case ControlType::DefaultType: return "Hold the grab control to grab with both hands; let go to drop.";
@@ -86,7 +103,7 @@ void SettingsPanel::refresh() {
     for (size_t i = 0; i < keyLabels.size() && i < Settings::kActions; ++i)
         setText(keyLabels[i], rebinding_ && static_cast<size_t>(*rebinding_) == i
                                   ? std::string("...")
-                                  : std::string(keyName(s.keys[i])));
+                                  : keyLabel(s.keys[i]));
 }
 
 void SettingsPanel::store() {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/ui/text.h"
@@ -60,6 +61,8 @@ public:
 
     // The action waiting for its new key, if any.
     std::optional<Action> rebinding() const { return rebinding_; }
+    // A key's name as its button shows it.
+    static std::string keyLabel(Key k);
     // The one-line explanation of each control type.
     static const char* explain(ControlType t);
 

@@ -543,6 +543,90 @@ TEST_F(UiContentTest, LosingFocusPausesTheLevelAndSavesUntilThePlayerResumes) {
     EXPECT_FALSE(at("LevelUI/Canvas/PausePanel").activeSelf());
 }
 
+// Every label of the shipped interface fits its box as drawn, on a small and
+// a large screen: each scene of the build, the persistent canvases with
+// their panels, and the texts the game sets at run time, each at its
+// longest.
+TEST_F(UiContentTest, EveryLabelFitsItsBoxOnSmallAndLargeScreens) {
+    world->instantiate(*world->loadResource("GlobalInitialize/IAPCanvas"));
+    std::vector<std::string> keyNames;
+    for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::PadA); ++k)
+        keyNames.push_back(SettingsPanel::keyLabel(static_cast<Key>(k)));
+    std::vector<std::string> notes, saving;
+    for (ControlType t : {ControlType::DefaultType, ControlType::SingleType, ControlType::PlayerType})
+        notes.emplace_back(SettingsPanel::explain(t));
+    for (const char* why : {"the save file is in use by another program", "the save folder is read-only",
+                            "the save file cannot be written", "the disk is full"})
+        saving.push_back(std::string("Progress is not being saved\nT") + (why + 1) + ".");
+    saving.push_back("The save file was damaged.\nWhat could be read was kept.");
+    saving.push_back("Part of the save could not be read.\nA copy of it was kept.");
+    const std::string frame = "LoadIngCanvas/Settings/Panel/Frame/";
+    struct Runtime {
+        std::string path;  // a label the game sets
+        std::vector<std::string> texts;
+    };
+    std::vector<Runtime> runtime = {
+        {frame + "ControlType/Label", {"Hold to grab", "Steer to grab", "Hand by hand"}},
+        {frame + "ControlNote", notes},
+        {"LoadIngCanvas/SaveNotice/Panel/Label", saving},
+    };
+    for (const char* k : {"Up", "Left", "Down", "Right", "Grab", "Release"})
+        runtime.push_back({frame + "Key" + k + "/Label", keyNames});
+
+    // The scale of a label on the screen, from its lower edge.
+    auto pixelsPerUnit = [](Text& t) {
+        RectTransform& r = t.rectTransform();
+        std::array<Vec3, 4> c;
+        r.worldCorners(c);
+        const Canvas* canvas = r.canvas();
+        const Camera* cam = canvas ? canvas->eventCamera() : nullptr;
+        const float w = r.rect().width;
+        return w > 0 ? (uiWorldToScreenPoint(cam, c[3]) - uiWorldToScreenPoint(cam, c[0])).xy().length() / w : 0.0f;
+    };
+    // Lays out the label's line from the root down, shown or not.
+    auto layOut = [](Text& t, Vec2 screen) {
+        std::vector<Object*> line;
+        for (Object* o = &t.object(); o; o = o->parentObject()) line.push_back(o);
+        if (Canvas* c = line.back()->getComponent<Canvas>()) c->fit(screen);
+        for (auto it = line.rbegin(); it != line.rend(); ++it)
+            if (RectTransform* r = (*it)->getComponent<RectTransform>()) r->sync();
+    };
+    auto check = [&](const std::string& where, Vec2 screen) {
+        for (Object* root : world->roots()) {
+            std::vector<Text*> texts;
+            root->getComponentsInChildren(texts, true);
+            for (Text* t : texts) {
+                layOut(*t, screen);
+                const float ppu = pixelsPerUnit(*t);
+                if (ppu <= 0) continue;
+                std::vector<std::string> tries{t->text()};
+                for (const Runtime& r : runtime)
+                    if (r.path == t->object().path()) tries = r.texts;
+                const std::string kept = t->text();
+                const Vec2 box = t->rectTransform().size();
+                for (const std::string& s : tries) {
+                    t->setText(s);
+                    const Vec2 drawn = t->drawnSize(ppu);
+                    EXPECT_TRUE(drawn.x <= box.x + 0.5f && drawn.y <= box.y + 0.5f)
+                        << where << " at " << screen.x << "x" << screen.y << ": " << t->object().path() << " \""
+                        << s << "\" is " << drawn.x << "x" << drawn.y << " in " << box.x << "x" << box.y;
+                }
+                t->setText(kept);
+            }
+        }
+    };
+    for (int i = 0; i < world->sceneCount(); ++i) {
+        if (world->scenePath(i).empty()) continue;
+        world->loadSceneNow(i);
+        run(1.0 / 60);
+        for (Vec2 screen : {Vec2{1280, 720}, Vec2{2560, 1440}}) {
+            input().setScreenSize(screen);
+            check(world->scenePath(i), screen);
+        }
+        input().setScreenSize({1920, 1080});
+    }
+}
+
 TEST_F(UiContentTest, HintsShowInTheOpeningScenesOnly) {
     struct Case { int scene; bool hints; };
     for (Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{20, false}}) {
