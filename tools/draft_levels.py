@@ -960,6 +960,170 @@ def level40():
     return m
 
 
+# --- group 5: the city rooftops, music track 5 ------------------------------------------
+# New: streets to cross with nothing under them but the fall, on crane hooks that ride and
+# window ledges up the towers; then with the lifts, the wind between towers and the old ideas.
+
+def level41():
+    """Window Ledges: up a tower on the ledges of its windows."""
+    m = Level("level41", -8, 16, (-4, 1.5))
+    m.earth(-8, 16, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.wall(16, 17, 0, 20, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4), (2.8, 7.1), (5.4, 8.8), (8.0, 10.5)]):
+        m.ledge(x, y, 1.6, name="Sill%d" % (i + 1))
+    m.earth(10, 16, 11.2, bottom=9.0, name="Roof")
+    m.lip(10, 11.2, name="RoofLip")
+    m.flag(13, 11.2)
+    # Off the way: a star on a sill to the left.
+    m.ledge(-2.8, 7.8, 1.4, name="Perch")
+    m.collect(-2.8, 8.6)
+    return m
+
+
+def level42():
+    """Crane Hook: a hook rides across the street; nothing under it but the fall."""
+    m = Level("level42", -8, 24, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Hook")
+    m.hold(13.6, 7.4, name="Reach")
+    m.earth(14, 24, 8.6, name="FarRoof")
+    m.lip(14, 8.6)
+    m.flag(19, 8.6)
+    # Off the way: a star at the far end of the roof.
+    m.collect(23, 9.2)
+    return m
+
+
+def level43():
+    """Fire Escape: up the gap between two towers, holds on both walls."""
+    m = Level("level43", -8, 20, (-3, 1.5))
+    m.earth(-8, 20, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.wall(-1.2, 0, 2.2, 14.4, name="TowerLeft")
+    m.wall(3.6, 4.8, 0, 14.0, name="TowerRight")
+    for i, y in enumerate([1.4, 2.8, 4.2, 5.6, 7.0, 8.4, 9.8, 11.2, 12.6]):
+        m.hold(0.5 if i % 2 == 0 else 3.1, y, name="Rung%d" % (i + 1))
+    m.earth(4.8, 20, 14.0, bottom=0, name="Roof")
+    m.lip(4.8, 14.0)
+    m.flag(11, 14.0)
+    # Off the way: a star outside the left tower.
+    m.hold(-2.0, 4.0, name="Outside1")
+    m.hold(-2.0, 5.5, name="Outside2")
+    m.collect(-2.6, 6.6)
+    return m
+
+
+def level44():
+    """Rooftop Run: roof to roof across two streets, a face to each."""
+    m = Level("level44", -8, 30, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 7, 5.0, name="Roof1")
+    m.lip(3, 5.0, name="Roof1Lip")
+    for i, x in enumerate([7.6, 9.4, 11.2]):
+        m.hold(x, 6.4, name="Wire%d" % (i + 1))
+    m.earth(12, 17, 4.6, name="Roof2")
+    m.lip(12, 4.6, name="Roof2Lip")
+    m.face(16.5, 6.0, 3, name="Tower")
+    m.earth(17, 30, 9.2, name="Roof3")
+    m.lip(17, 9.2)
+    m.flag(23, 9.2)
+    # Off the way: a star down the face of the second roof.
+    m.collect(12.6, 2.0)
+    return m
+
+
+def level45():
+    """Between the Towers: along a row of holds over the street, into the wind between towers."""
+    m = Level("level45", -8, 26, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(-1.2, 1.8, 2, lean=0.6, name="Up")
+    for i, x in enumerate([1.0, 2.9, 4.8, 6.7, 8.6, 10.5, 12.3]):
+        m.hold(x, 4.6, name="Wire%d" % (i + 1))
+    m.wind(6, 4, 9, 4, (-4, 0), name="Gust")
+    m.earth(13.5, 26, 4.0, name="FarRoof")
+    m.face(14.1, 5.6, 2, lean=0.6, name="Top")
+    m.earth(15, 26, 8.6, bottom=4, name="Tower")
+    m.lip(15, 8.6)
+    m.flag(20, 8.6)
+    # Off the way: a star at the far roof's end.
+    m.collect(25, 4.6)
+    return m
+
+
+def level46():
+    """Window Cleaner: a cradle rides up the tower, then crumbling sills to the roof."""
+    m = Level("level46", -8, 22, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Cradle")
+    m.earth(3, 22, 7.6, bottom=-6, name="Terrace")
+    m.lip(3, 7.6, name="TerraceLip")
+    m.face(8.5, 9.0, 2, name="Sills")
+    m.crumble(8.5, 11.8, delay=0.9, name="Crumble")
+    m.earth(9, 22, 12.2, bottom=7.6, name="Roof")
+    m.lip(9, 12.2)
+    m.flag(15, 12.2)
+    # Off the way: a star on the terrace's far end.
+    m.collect(20, 8.2)
+    return m
+
+
+def level47():
+    """Scaffold: chains from a crane over the street, a scaffold deck to hang beneath."""
+    m = Level("level47", -8, 30, (-4, 1.5))
+    m.earth(-8, 1, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(0.4, 1.6, 2, lean=0.5, name="Step")
+    m.overhang(5.5, 4.8, 7, name="Deck")
+    m.crumble(10.0, 4.5, delay=0.9, name="Plank")
+    m.overhang(13.5, 9.6, 6, 0.6, name="Crane")
+    m.rope(13.5, 9.3, links=6, chain=True, name="Chain")
+    m.earth(16, 30, 5.0, name="FarRoof")
+    m.lip(16, 5.0, name="FarRoofLip")
+    m.face(21.5, 6.4, 3, name="Top")
+    m.earth(22, 30, 10.4, bottom=5.0, name="Tower")
+    m.lip(22, 10.4)
+    m.flag(26, 10.4)
+    # Off the way: a star up from the start, one reach out from the wall.
+    m.hold(-1.4, 2.6, name="Side1")
+    m.collect(-2.6, 3.8)
+    return m
+
+
+def level48():
+    """Skyline: a fire escape, a hook across the street, a cradle and the highest roof in town."""
+    m = Level("level48", -8, 36, (-3, 1.5))
+    m.earth(-8, 4.8, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.wall(-1.2, 0, 2.2, 9.0, name="TowerLeft")
+    m.wall(3.6, 4.8, 0, 8.6, name="TowerRight")
+    for i, y in enumerate([1.4, 2.8, 4.2, 5.6, 7.0]):
+        m.hold(0.5 if i % 2 == 0 else 3.1, y, name="Rung%d" % (i + 1))
+    m.earth(4.8, 8, 8.6, bottom=0, name="Roof1")
+    m.lip(4.8, 8.6, name="Roof1Lip")
+    m.moving(8.8, 10.0, (5, 0, 0), duration=3.0, name="Hook")
+    m.hold(15.6, 11.0, name="Reach")
+    m.earth(16, 36, 12.2, bottom=0, name="Roof2")
+    m.lip(16, 12.2, name="Roof2Lip")
+    m.hold(22.4, 13.4, name="Start")
+    m.moving(23.8, 14.2, (0, 4, 0), duration=2.5, name="Cradle")
+    m.earth(25, 36, 19.2, bottom=12.2, name="Top")
+    m.lip(25, 19.2, name="TopLip")
+    m.flag(30, 19.2)
+    # Off the way: a star at the far end of the second roof.
+    m.collect(35, 12.8)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
@@ -974,7 +1138,10 @@ LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3:
           31: (level31, "Two Lifts", 45), 32: (level32, "The Great Canyon", 42),
           33: (level33, "Frost Face", 38), 34: (level34, "Frozen Pool", 25), 35: (level35, "Ice Shards", 25),
           36: (level36, "Icicle Swing", 22), 37: (level37, "The Glacier Lift", 40), 38: (level38, "Under the Ice", 32),
-          39: (level39, "Blizzard", 32), 40: (level40, "The Frozen Heart", 75)}
+          39: (level39, "Blizzard", 32), 40: (level40, "The Frozen Heart", 75),
+          41: (level41, "Window Ledges", 38), 42: (level42, "Crane Hook", 30), 43: (level43, "Fire Escape", 25),
+          44: (level44, "Rooftop Run", 40), 45: (level45, "Between the Towers", 32), 46: (level46, "Window Cleaner", 38),
+          47: (level47, "Scaffold", 34), 48: (level48, "Skyline", 40)}
 
 
 def scene(index, title, time_max):
