@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/app/app.h"
+#include "engine/graph/signal.h"
 #include "engine/input/input.h"
 #include "engine/scene/content.h"
 #include "engine/scene/world.h"
@@ -17,7 +18,7 @@ namespace clamber {
 namespace {
 
 const char* kActions[] = {"key_down", "key_up", "pointer_down", "drag", "pointer_up", "click",
-                          "call", "time_scale", "dump", "expect", "quit"};
+                          "call", "signal", "time_scale", "dump", "expect", "quit"};
 
 // JSON text for a dump or a message: saved texts that are not valid UTF-8
 // are written with replacement characters instead of stopping the run.
@@ -94,6 +95,11 @@ bool parseScenario(const nlohmann::json& doc, const std::string& name, Scenario&
                 !need("component", &nlohmann::json::is_string, "a component type") ||
                 !need("operation", &nlohmann::json::is_string, "an operation name"))
                 return false;
+        } else if (action == "signal") {
+            if (!need("channel", &nlohmann::json::is_string, "a signal channel file")) return false;
+            if (!need("args", &nlohmann::json::is_array, "a list of booleans")) return false;
+            for (auto& v : s["args"])
+                if (!v.is_boolean()) return fail(where, "\"args\" holds booleans only");
         } else if (action == "time_scale") {
             if (!needNumber("value")) return false;
             if (s["value"].get<float>() < 0) return fail(where, "\"value\" must not be negative");
@@ -197,6 +203,16 @@ bool ScenarioPlayer::run(const ScenarioStep& step) {
         if (!c) return fail("object '" + path + "' has no component " + type);
         std::string why;
         if (!callOperation(*c, op, a.value("arg", nlohmann::json()), &why)) return fail(why);
+    } else if (step.action == "signal") {
+        const std::string file = a["channel"];
+        if (!world_.assets().exists(file)) return fail("no signal channel '" + file + "'");
+        std::vector<Value> args;
+        for (auto& v : a["args"]) args.emplace_back(v.get<bool>());
+        try {
+            world_.assets().load<SignalChannel>(file)->invoke(nullptr, nullptr, true, args);
+        } catch (const ContentError& e) {
+            return fail(e.what());
+        }
     } else if (step.action == "time_scale") {
         world_.time().timeScale = a["value"].get<float>();
     } else if (step.action == "expect") {

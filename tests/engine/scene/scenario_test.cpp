@@ -148,6 +148,8 @@ TEST(ScenarioParse, RejectsBadStepsWithTheirPlace) {
         {R"({"steps": [{"frame": 1, "do": "time_scale", "value": 1e39}]})", "step 0: \"value\" is out of range"},
         {R"({"steps": [{"frame": 1, "do": "pointer_down", "x": 1e39, "y": 0}]})", "step 0: \"x\" is out of range"},
         {R"({"steps": [{"frame": 1, "do": "dump", "file": "x", "fields": ["NoSuchThing"]}]})", "step 0: \"fields\": no component type"},
+        {R"({"steps": [{"frame": 1, "do": "signal", "channel": "signals/player.json", "args": [1]}]})", "step 0: \"args\" holds booleans"},
+        {R"({"steps": [{"frame": 1, "do": "signal", "args": [true]}]})", "step 0: \"channel\""},
     };
     for (const Case& c : cases) {
         Scenario s;
