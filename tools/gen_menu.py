@@ -9,7 +9,6 @@
   graphs/menu/star_chest.json      the star chest: ready look and its claim
   graphs/menu/skin_item.json       one skin of the skins pager
   graphs/menu/back_to_start.json   the back button
-  graphs/menu/open_panel.json      a button that opens a shop panel
   graphs/menu/show_skins.json      the skins button and the panel's close
   signals/menu.json                raised by a level button as it is entered
   sprites/ui/menu/*.json           the menu's drawn shapes
@@ -128,13 +127,15 @@ def make_sprites():
         s["card_" + name] = msprite("skin_card_" + name.lower(), rbox(280, 250, 36, g("vertical", dark, light),
                                                                       o(line, 7)))
     s["selected"] = msprite("skin_selected", rbox(300, 270, 44, None, o("#ffeb3b", 10)))
+    s["badge"] = msprite("badge", circle(64, 64, g("vertical", "#2e7d32", "#7ccf52"), o("#ffffff", 5)))
     s["tick"] = msprite("tick", poly(60, 48, [(4, 26), (16, 14), (24, 24), (46, 2), (58, 14), (24, 46)],
                                      "#ffffff", o("#1b5e20", 4)))
-    s["rays"] = msprite("rays", poly(600, 600, [(300 + 300 * math.cos(a) * (1 if k % 2 == 0 else 0.08),
-                                                  300 + 300 * math.sin(a) * (1 if k % 2 == 0 else 0.08))
+    # A sunburst behind what the gift gave: twelve broad rays.
+    s["rays"] = msprite("rays", poly(600, 600, [(300 + 296 * math.cos(a) * (1 if k % 2 == 0 else 0.42),
+                                                  300 + 296 * math.sin(a) * (1 if k % 2 == 0 else 0.42))
                                                  for k, a in enumerate(math.pi * j / 12 for j in range(24))],
-                                     "#fff59d60"))
-    s["frame"] = msprite("skins_frame", rbox(1300, 860, 60, g("vertical", "#ffe2b3", "#fffaf0"), o("#8d5524", 9)))
+                                     ui.grad("radial", "#fff9c4c0", "#ffd54f10")))
+    s["frame"] = msprite("skins_frame", rbox(1300, 780, 60, g("vertical", "#ffe2b3", "#fffaf0"), o("#8d5524", 9)))
     s["bar_back"] = msprite("chest_bar_back", rbox(220, 34, 17, "#0b1f3aa0", o("#ffffff", 3)))
     s["bar_fill"] = msprite("chest_bar_fill", rbox(60, 26, 13, g("vertical", "#f9a825", "#fff176"),
                                                    border=[13, 0, 13, 0]))
@@ -319,17 +320,6 @@ def make_graphs():
     g.flow("click", "sound", "back")
     paths["back"] = g.write("graphs/menu/back_to_start.json")
 
-    # A button that opens a panel of the shop canvas (1 energy, 2 coins).
-    g = Graph("A button that opens the shop canvas's panel Panel (1 energy, 2 coins).",
-              [{"name": "Panel", "type": "int", "value": 1}])
-    g.add("click", "OnButtonClick", {"Button": "self"})
-    g.add("sound", "PlaySoundNode", {"AudioClip": "audio/clickSFX.wav"})
-    g.add("panel", "GetVariable<int>", {"Variable": "Panel"})
-    op_node(g, "open", "IAPCanvasCtr", "ShowPanel", "IAPCanvas")
-    g.link("panel.Value", "open.Argument")
-    g.flow("click", "sound", "open")
-    paths["panel"] = g.write("graphs/menu/open_panel.json")
-
     # Opening and closing the skins panel.
     g = Graph("Shows the skins panel on a tap, or hides it when Show is false.",
               [{"name": "Show", "type": "bool", "value": True}])
@@ -441,7 +431,8 @@ def skin_item(skin, x, y):
         rt((280, 250), (x, y)), image(SPR["card_" + t], raycast=True), {"type": "Button"},
         owner("graphs/menu/skin_item.json", [var("Skin", "int", skin)])], [
         node("Selected", [rt((300, 270)), image(SPR["selected"])], [
-            node("Tick", [rt((60, 48), (-20, -20), anchor=(1, 1)), image(SPR["tick"])])], active=False),
+            node("Badge", [rt((64, 64), (-34, -34), anchor=(1, 1)), image(SPR["badge"])], [
+                node("Tick", [rt((40, 32), (2, -2)), image(SPR["tick"])])])], active=False),
         skin_picture(skin, 0.8),
         lock,
         node("Tier", [rt((260, 50), (0, -98)), text(t if skin else "Starter", 34, line=TIER_COLOURS[t][2], width=4)]),
@@ -463,17 +454,18 @@ def skins_panel():
     content = node("Content", [{"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
                                 "pivot": [0, 0.5], "sizeDelta": [SKIN_PAGE_W * len(pages), SKIN_PAGE_H]}], pages)
     pager = node("Pager", [
-        rt((SKIN_PAGE_W, SKIN_PAGE_H), (0, -30)), image(color="#ffffff00", raycast=True),
+        rt((SKIN_PAGE_W, SKIN_PAGE_H), (0, -50)), image(color="#ffffff00", raycast=True),
         {"type": "RectMask"}, {"type": "ScrollRect", "content": content_path},
         {"type": "MenuManager", "listItem": content_path, "pageCount": 1, "changeBG": 1,
          "nextPage": SKINS + "/Frame/NextPage", "prePage": SKINS + "/Frame/PrePage"}], [content])
-    close = node("Close", [rt((96, 96), (590, 380)), image(ui.SPR["close"], raycast=True), {"type": "Button"},
+    close = node("Close", [rt((96, 96), (590, 340)), image(ui.SPR["close"], raycast=True), {"type": "Button"},
                            owner("graphs/menu/show_skins.json", [var("Show", "bool", False)])], [
         node("Cross", [rt((48, 48)), image(ui.SPR["cross"])])])
-    frame = node("Frame", [rt((1300, 860), (0, -30)), image(SPR["frame"])], [
-        node("Title", [rt((640, 132), (0, 420)), image(ui.SPR["ribbon"])], [
+    # Below the top bar, whose counters stay in sight over the panel.
+    frame = node("Frame", [rt((1300, 780), (0, -90)), image(SPR["frame"])], [
+        node("Title", [rt((640, 132), (0, 390)), image(ui.SPR["ribbon"])], [
             node("Text", [stretch(), text("Skins", 66, line="#6d2400", width=5)])]),
-        node("Hint", [rt((1100, 60), (0, 330)),
+        node("Hint", [rt((1100, 60), (0, 292)),
                       text("Tap a skin you own to wear it. Open the gift box for more!", 32, color="#6d3b12",
                            line=None)]),
         pager,
@@ -481,7 +473,7 @@ def skins_panel():
         page_button("NextPage", 590, "BtnRightGo", SKIN_PAGER, size=110),
         close])
     for b in frame["children"][3:5]:
-        b["components"][0]["anchoredPosition"] = [b["components"][0]["anchoredPosition"][0], -30]
+        b["components"][0]["anchoredPosition"] = [b["components"][0]["anchoredPosition"][0], -50]
     return node("SkinsPanel", [stretch(), image(color="#061026c0", raycast=True),
                                {"type": "Animator", "controller": ui.ANIM["panel_in"], "unscaledTime": True}],
                 [frame], active=False)
@@ -528,10 +520,10 @@ def star_chest():
         node("Open", [rt((220, 66), (0, 104)), text("Open!", 44, color="#ffe57f", line="#6d2400", width=5)])],
         active=False)
     progress = node("Progress", [rt((240, 60), (0, -128))], [
-        node("Star", [rt((50, 50), (-96, 0)), image(SPR["star_small"])]),
-        node("Count", [rt((90, 60), (-20, 0), pivot=(1, 0.5)), text("0", 40, align="MiddleRight"),
+        node("Star", [rt((46, 46), (-118, 0)), image(SPR["star_small"])]),
+        node("Count", [rt((100, 60), (-4, 0), pivot=(1, 0.5)), text("0", 40, align="MiddleRight"),
                        {"type": "PlayerDataText", "variable": "StarCount"}]),
-        node("Need", [rt((120, 60), (-18, 0), pivot=(0, 0.5)), text("/ 10", 40, align="MiddleLeft"),
+        node("Need", [rt((130, 60), (4, 0), pivot=(0, 0.5)), text("/ 10", 40, align="MiddleLeft"),
                       {"type": "PlayerDataText", "variable": "NeedStarCount", "format": "/ {0}"}])])
     b = round_icon_button("StarChest", (250, 80), SPR["round_gold"], "Star chest", [ready, chest, progress],
                           [owner("graphs/menu/star_chest.json")])
