@@ -145,16 +145,23 @@ public:
         const Uint32 rgba = (Uint32(tint.r) << 24) | (Uint32(tint.g) << 16) | (Uint32(tint.b) << 8) | tint.a;
 
         SDL_Texture* tex = nullptr;
-        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgba, flip)) return;
+        // A prepared copy carries the tint's colour; its alpha is applied as
+        // the copy is drawn, so a fade reuses one copy instead of building
+        // a new one every frame.
+        const Uint32 rgb = rgba | 0xffu;
+        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgb, tint.a, flip)) return;
         if (software_) {
             // Snap to whole pixels as SDL's software renderer does anyway;
             // a prepared copy of exactly that size then blits unscaled.
             SDL_Rect d{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + w)) - int(std::lround(dst.x)),
                        int(std::lround(dst.y + h)) - int(std::lround(dst.y))};
             if (d.w <= 0 || d.h <= 0) return;
-            const bool plain = d.w == s.w && d.h == s.h && rgba == 0xffffffffu && flip == 0;
-            if (!plain) tex = prepared(t, s, d.w, d.h, rgba, flip);
+            const bool plain = d.w == s.w && d.h == s.h && rgb == 0xffffffffu && flip == 0;
+            bool opaque = false;
+            if (!plain) tex = prepared(t, s, d.w, d.h, rgb, flip, opaque);
             if (tex) {
+                SDL_SetTextureAlphaMod(tex, tint.a);
+                SDL_SetTextureBlendMode(tex, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 if (q.angle == 0) {
                     SDL_RenderCopy(r_, tex, nullptr, &d);
                 } else {
@@ -279,28 +286,29 @@ private:
         SDL_Texture* tex;
         uint64_t lastUsed;
         size_t pixels;
+        bool opaque = false;  // every pixel of the copy is
     };
     static constexpr size_t kPreparedPixelBudget = 16u << 20;  // 64 MB of copies at most
     static constexpr size_t kPreparedMaxSide = 2048;
     static constexpr int kBuildsPerFrame = 96;   // beyond: draw through SDL this frame
     static constexpr uint32_t kDynamic = ~0u;
 
-    SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip) {
+    SDL_Texture* prepared(const Texture& t, const SDL_Rect& s, int w, int h, Uint32 rgba, int flip, bool& opaque) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
             s.y + s.h > t.height() || size_t(w) > kPreparedMaxSide || size_t(h) > kPreparedMaxSide)
             return nullptr;
         PreparedKey key{t.id(), t.version(), s.x, s.y, s.w, s.h, w, h, rgba, flip};
         if (auto it = prepared_.find(key); it != prepared_.end()) {
             it->second.lastUsed = frame_;
+            opaque = it->second.opaque;
             return it->second.tex;
         }
         if (!mayBuild(t)) return nullptr;
         SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!tex) return nullptr;
-        const bool opaque = resample(t, s, w, h, rgba, flip);
-        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        opaque = resample(t, s, w, h, rgba, flip);
         SDL_UpdateTexture(tex, nullptr, scratch_.data(), w * 4);
-        prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h)});
+        prepared_.emplace(key, Prepared{tex, frame_, size_t(w) * size_t(h), opaque});
         preparedPixels_ += size_t(w) * size_t(h);
         return tex;
     }
@@ -321,7 +329,7 @@ private:
     // A steady turned quad from a prepared copy of the turned picture, its
     // pivot on a whole pixel; false to draw it the ordinary way.
     bool drawTurned(const Texture& t, const SDL_Rect& s, const Quad& q, float w, float h, float px, float py,
-                    Uint32 rgba, int flip) {
+                    Uint32 rgba, Uint8 alpha, int flip) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
             s.y + s.h > t.height())
             return false;
@@ -357,6 +365,7 @@ private:
         }
         const int x0 = int(std::lround(q.position.x)) + ox, y0 = int(std::lround(q.position.y)) + oy;
         SDL_Rect d{x0, int(std::lround(outputHeight())) - (y0 + Hh), W, Hh};
+        SDL_SetTextureAlphaMod(tex, alpha);
         SDL_RenderCopy(r_, tex, nullptr, &d);
         return true;
     }
@@ -412,40 +421,54 @@ private:
         const auto* base = static_cast<const uint8_t*>(t.surface()->pixels);
         const int pitch = t.surface()->pitch;
         const float kx = float(s.w) / float(w), ky = float(s.h) / float(h);
-        auto texel = [&](int x, int y) {
-            x = std::clamp(x, 0, s.w - 1) + s.x;
-            y = std::clamp(y, 0, s.h - 1) + s.y;
-            return base + y * pitch + x * 4;
-        };
+        // Where each column samples, worked out once for every row: the two
+        // source texels (byte offsets in a row) and the weight of the second.
+        columns_.resize(size_t(w));
+        for (int i = 0; i < w; ++i) {
+            const int si = (flip & SDL_FLIP_HORIZONTAL) ? w - 1 - i : i;
+            const float u = (float(si) + 0.5f) * kx - 0.5f;
+            const int x0 = int(std::floor(u));
+            columns_[size_t(i)] = {(std::clamp(x0, 0, s.w - 1) + s.x) * 4, (std::clamp(x0 + 1, 0, s.w - 1) + s.x) * 4,
+                                   u - float(x0)};
+        }
+        // Values are 0..255.5 at most: adding a half and truncating rounds them.
+        auto round = [](float v) { return uint8_t(v + 0.5f); };
         for (int j = 0; j < h; ++j) {
             const int sj = (flip & SDL_FLIP_VERTICAL) ? h - 1 - j : j;
             const float v = (float(sj) + 0.5f) * ky - 0.5f;
             const int y0 = int(std::floor(v));
             const float fy = v - float(y0);
+            const uint8_t* top = base + (std::clamp(y0, 0, s.h - 1) + s.y) * pitch;
+            const uint8_t* bottom = base + (std::clamp(y0 + 1, 0, s.h - 1) + s.y) * pitch;
             uint8_t* out = scratch_.data() + size_t(j) * size_t(w) * 4;
             for (int i = 0; i < w; ++i, out += 4) {
-                const int si = (flip & SDL_FLIP_HORIZONTAL) ? w - 1 - i : i;
-                const float u = (float(si) + 0.5f) * kx - 0.5f;
-                const int x0 = int(std::floor(u));
-                const float fx = u - float(x0);
-                const uint8_t *a = texel(x0, y0), *b = texel(x0 + 1, y0), *c = texel(x0, y0 + 1),
-                              *d = texel(x0 + 1, y0 + 1);
+                const Column& col = columns_[size_t(i)];
+                const float fx = col.weight;
+                const uint8_t *a = top + col.first, *b = top + col.second, *c = bottom + col.first,
+                              *d = bottom + col.second;
                 // Weighted by alpha, so transparent texels do not darken the edges.
                 const float wa = (1 - fx) * (1 - fy) * a[3], wb = fx * (1 - fy) * b[3], wc = (1 - fx) * fy * c[3],
                             wd = fx * fy * d[3];
                 const float alpha = wa + wb + wc + wd;
-                float rgb[3] = {0, 0, 0};
-                if (alpha > 0)
-                    for (int k = 0; k < 3; ++k) rgb[k] = (a[k] * wa + b[k] * wb + c[k] * wc + d[k] * wd) / alpha;
-                out[0] = uint8_t(std::lround(rgb[0] * tr));
-                out[1] = uint8_t(std::lround(rgb[1] * tg));
-                out[2] = uint8_t(std::lround(rgb[2] * tb));
-                out[3] = uint8_t(std::lround(alpha * ta));
+                if (alpha > 0) {
+                    const float inv = 1 / alpha;
+                    out[0] = round((a[0] * wa + b[0] * wb + c[0] * wc + d[0] * wd) * inv * tr);
+                    out[1] = round((a[1] * wa + b[1] * wb + c[1] * wc + d[1] * wd) * inv * tg);
+                    out[2] = round((a[2] * wa + b[2] * wb + c[2] * wc + d[2] * wd) * inv * tb);
+                } else {
+                    out[0] = out[1] = out[2] = 0;
+                }
+                out[3] = round(std::min(alpha, 255.0f) * ta);
                 opaque = opaque && out[3] == 255;
             }
         }
         return opaque;
     }
+    struct Column {
+        int first, second;  // byte offsets of the two texels in a row
+        float weight;       // of the second
+    };
+    std::vector<Column> columns_;
 
     // Copies unused for a while go first; over budget, anything not used
     // this frame goes too.

@@ -136,6 +136,27 @@ TEST(SdlDevice, PreparedAndDirectDrawsAgree) {
     EXPECT_TRUE(near(target.at(180, 20), kBlue));
 }
 
+// A fade: the same scaled opaque picture, straight or turned, drawn over
+// red at a new alpha every frame blends by that frame's alpha, never by
+// the alpha its copy was first made at.
+TEST(SdlDevice, AFadingQuadBlendsByEachFramesAlpha) {
+    SoftwareTarget target(100, 100);
+    RenderDevice& d = *target.device;
+    auto white = solidSprite(8, 8, Color::white());
+    for (float angle : {0.0f, 30.0f}) {
+        for (float a : {1.0f, 0.5f, 0.25f, 1.0f, 0.75f}) {
+            SCOPED_TRACE(::testing::Message() << "angle " << angle << ", alpha " << a);
+            d.clear(kRed);
+            Quad q{{50, 50}, {40, 40}};
+            q.angle = angle;
+            q.steady = true;
+            q.color = {1, 1, 1, a};
+            d.drawSprite(*white, q);
+            EXPECT_TRUE(near(target.at(50, 50), {1, a, a, 1}, 0.03f));
+        }
+    }
+}
+
 TEST(SdlDevice, TextureOutlivingItsDeviceIsSafe) {
     auto s = solidSprite(4, 4, kRed);
     {
