@@ -88,7 +88,11 @@ class Level(Map):
         self.add("Hazards", P + "saw.json", x, y, size, size, name=name, props=SCALED, ellipse=True)
 
     def water(self, x0, x1, top, name=None):
-        self.add("Hazards", P + "water.json", (x0 + x1) / 2, top - 1, x1 - x0, 2, name=name, props=SCALED)
+        props = dict(SCALED)
+        if self.group == gen_themes.LAVA_GROUP:  # lava in the volcano: the same danger, glowing
+            props["SpriteRenderer.sprite"] = ("string", "sprites/themes/group6/lava.json")
+            props["Waves:SpriteRenderer.sprite"] = ("string", "sprites/themes/group6/lava_top.json")
+        self.add("Hazards", P + "water.json", (x0 + x1) / 2, top - 1, x1 - x0, 2, name=name, props=props)
 
     def wind(self, x, y, w, h, force, name=None):
         self.add("Props", P + "wind.json", x, y, w, h, name=name,
@@ -1124,6 +1128,174 @@ def level48():
     return m
 
 
+# --- group 6: the volcano, music track 6 ------------------------------------------------
+# New: lava under every crossing, and hot air rising in columns to ride from one to the next;
+# then with blades, spines of obsidian and everything before.
+
+def level49():
+    """Lava Lake: along a row of holds over a lake of lava, then up."""
+    m = Level("level49", -8, 28, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.water(0, 15, -0.4, name="Lava")
+    m.face(-1.2, 1.8, 2, lean=0.6, name="Up")
+    for i, x in enumerate([1.0, 3.1, 5.2, 7.3, 9.4, 11.5, 13.4]):
+        m.hold(x, 4.6, name="Crag%d" % (i + 1))
+    m.earth(15, 28, 4.0, name="FarBank")
+    m.face(15.6, 5.5, 3, lean=0.6, name="Top")
+    m.earth(16.5, 28, 9.2, bottom=4, name="Summit")
+    m.lip(16.5, 9.2)
+    m.flag(21, 9.2)
+    # Off the way: a star low over the lava.
+    m.collect(6.0, 2.2)
+    return m
+
+
+def level50():
+    """Hot Air: two columns of hot air, one above the other, a hold between them."""
+    m = Level("level50", -8, 20, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Low")
+    m.wind(1.6, 8.0, 2.4, 4.6, (0, 12), name="Vent1")
+    m.face(2.5, 10.2, 2, name="Middle")
+    m.wind(1.6, 14.6, 2.4, 4.6, (0, 12), name="Vent2")
+    m.face(2.5, 16.8, 2, name="High")
+    m.earth(3, 20, 18.4, name="Top")
+    m.lip(3, 18.4)
+    m.flag(9, 18.4)
+    # Off the way: a star out from the first column.
+    m.hold(-0.6, 7.4, name="Side1")
+    m.collect(-1.6, 8.4)
+    return m
+
+
+def level51():
+    """Obsidian Steps: ledges of black glass up the air over the lava."""
+    m = Level("level51", -8, 18, (-4, 1.5))
+    m.earth(-8, 18, 0)
+    m.water(4.5, 18, 0.2, name="Lava")
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.wall(18, 19, 0, 18, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4), (2.8, 7.1), (5.4, 8.8), (8.0, 10.5)]):
+        m.ledge(x, y, name="Step%d" % (i + 1))
+    m.wind(4.4, 9.2, 2.4, 2.4, (2, 0), name="Heat")
+    m.earth(10, 18, 11.2, bottom=9.0, name="Rim")
+    m.lip(10, 11.2, name="RimLip")
+    m.flag(14.5, 11.2)
+    # Off the way: a star over the lava, beside the lower steps.
+    m.ledge(6.2, 4.2, 1.2, name="Perch")
+    m.collect(6.2, 5.0)
+    return m
+
+
+def level52():
+    """Ash Swing: three chains over a river of lava."""
+    m = Level("level52", -8, 30, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Step")
+    m.face(1.4, 1.5, 2, name="Up")
+    m.lip(2, 4.0, name="StepLip")
+    m.overhang(12, 9.6, 15, 0.6, name="Arch")
+    m.rope(7.5, 9.3, links=8, chain=True, name="Chain1")
+    m.rope(12.0, 9.3, links=8, chain=True, name="Chain2")
+    m.rope(16.5, 9.3, links=8, chain=True, name="Chain3")
+    m.water(5, 19, -0.4, name="Lava")
+    m.earth(19, 30, 5.5, name="FarBank")
+    m.face(19.6, 6.9, 2, lean=0.6, name="Top")
+    m.earth(21, 30, 8.6, bottom=5.5, name="Summit")
+    m.lip(21, 8.6)
+    m.flag(25, 8.6)
+    # Off the way: a star low over the lava.
+    m.collect(10, 2.0)
+    return m
+
+
+def level53():
+    """Blades of the Mountain: a long diagonal over obsidian spines, past two blades."""
+    m = Level("level53", -8, 22, (-4, 1.5))
+    m.earth(-8, 22, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.spikes(-0.2, 9.0, 0, name="Spines")
+    for i, (x, y) in enumerate([(-1.0, 1.5), (0.7, 2.9), (2.4, 4.3), (4.1, 5.7), (5.8, 7.1), (7.5, 8.5)]):
+        m.hold(x, y, name="Hold%d" % (i + 1))
+    m.saw(1.3, 5.4, name="Blade1")
+    m.saw(6.6, 5.0, name="Blade2")
+    m.earth(9.0, 22, 9.2, bottom=0, name="Top")
+    m.lip(9.0, 9.2)
+    m.flag(15, 9.2)
+    # Off the way: a star high beside the first blade.
+    m.hold(0.0, 6.6, name="Side1")
+    m.collect(-0.8, 7.6)
+    return m
+
+
+def level54():
+    """Magma Ferry: a hold rides over the lava; a crumbling crag to reach it."""
+    m = Level("level54", -8, 24, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(2.5, 1.5, 2, name="Face")
+    m.crumble(2.5, 4.3, delay=0.9, name="Crumble")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Ferry")
+    m.water(6, 14, 0.4, name="Lava")
+    m.hold(13.6, 7.4, name="Reach")
+    m.earth(14, 24, 8.6, name="FarRim")
+    m.lip(14, 8.6)
+    m.flag(19, 8.6)
+    # Off the way: a star at the far end of the rim.
+    m.collect(23, 9.2)
+    return m
+
+
+def level55():
+    """The Vent: crumbling crags up a column of hot air, a blade at its side."""
+    m = Level("level55", -8, 20, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 20, name="WallLeft")
+    m.face(2.5, 1.5, 2, name="Low")
+    m.crumble(2.5, 4.3, delay=0.9, name="Crumble1")
+    m.wind(1.6, 8.0, 2.4, 4.6, (0, 12), name="Vent")
+    m.saw(-1.0, 8.0, name="Blade")
+    m.crumble(2.5, 10.2, delay=0.9, name="Crumble2")
+    m.hold(1.9, 11.6, name="High")
+    m.earth(3, 20, 12.4, name="Top")
+    m.lip(3, 12.4)
+    m.flag(9, 12.4)
+    # Off the way: a star out from the blank stretch, under the blade.
+    m.hold(-0.6, 5.8, name="Side1")
+    m.collect(-1.4, 6.4)
+    return m
+
+
+def level56():
+    """The Crater: a face, chains over the lava, hot air up the crater's wall and its rim at last."""
+    m = Level("level56", -8, 34, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 26, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="FirstTop")
+    m.lip(3, 5.0, name="FirstLip")
+    m.overhang(11, 10.6, 8, 0.6, name="Arch")
+    m.rope(8.5, 10.3, links=6, chain=True, name="Chain1")
+    m.rope(13.0, 10.3, links=6, chain=True, name="Chain2")
+    m.water(6, 15, -0.4, name="Lava")
+    m.earth(15, 34, 5.0, name="Floor")
+    m.face(22.5, 6.4, 2, name="Wall")
+    m.wind(22.2, 11.0, 2.4, 4.8, (0, 12), name="Vent")
+    m.face(22.5, 13.4, 2, name="Crater")
+    m.crumble(21.9, 16.2, delay=0.9, name="Crumble")
+    m.earth(23, 34, 17.0, bottom=5.0, name="Rim")
+    m.lip(23, 17.0, name="RimLip")
+    m.flag(28, 17.0)
+    # Off the way: a star at the far end of the floor.
+    m.collect(33, 5.6)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
@@ -1141,7 +1313,10 @@ LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3:
           39: (level39, "Blizzard", 32), 40: (level40, "The Frozen Heart", 75),
           41: (level41, "Window Ledges", 38), 42: (level42, "Crane Hook", 30), 43: (level43, "Fire Escape", 25),
           44: (level44, "Rooftop Run", 40), 45: (level45, "Between the Towers", 32), 46: (level46, "Window Cleaner", 38),
-          47: (level47, "Scaffold", 34), 48: (level48, "Skyline", 40)}
+          47: (level47, "Scaffold", 34), 48: (level48, "Skyline", 40),
+          49: (level49, "Lava Lake", 30), 50: (level50, "Hot Air", 36), 51: (level51, "Obsidian Steps", 45),
+          52: (level52, "Ash Swing", 25), 53: (level53, "Blades of the Mountain", 25), 54: (level54, "Magma Ferry", 30),
+          55: (level55, "The Vent", 28), 56: (level56, "The Crater", 42)}
 
 
 def scene(index, title, time_max):

@@ -5,6 +5,7 @@
                                       group's page of the level menu)
     ground.json, block.json,          the group's earth, walls, ledges and grips
     ledge.json, hold.json
+    lava.json, lava_top.json          the volcano's pools and their crest (group 6)
 
 Group 0 is the sunny hills of levels 1 to 8; its earth and grips are the shared
 props' own (sprites/props/). The pictures are painted here, pixel by pixel, from
@@ -297,6 +298,9 @@ THEMES = [
 ]
 
 
+LAVA_GROUP = 6
+
+
 def main():
     for g, (name, paint, clear, ground, wall, ledge, grip) in enumerate(THEMES):
         folder = "sprites/themes/group%d/" % g
@@ -306,6 +310,13 @@ def main():
         with open(os.path.join(ROOT, folder + "background.png"), "wb") as f:
             f.write(c.png())
         write_json(folder + "background.json", {"image": folder + "background.png", "pixelsPerUnit": BACKDROP_PPU})
+        if g == LAVA_GROUP:  # the volcano's pools are lava, not water
+            write_json(folder + "lava.json", {"shape": "box", "size": [100, 100],
+                                              "fill": {"gradient": "vertical", "from": "#7a1400", "to": "#ff6a00"}})
+            write_json(folder + "lava_top.json", {
+                "shape": "polygon", "size": [100, 20], "fill": "#ffd040",
+                "points": [[0, 0], [0, 10], [12, 18], [25, 10], [37, 2], [50, 10], [62, 18], [75, 10], [87, 2],
+                           [100, 10], [100, 0]]})
         if ground:
             write_json(folder + "ground.json", block(*ground, radius=10))
             write_json(folder + "block.json", block(*wall, radius=14))
