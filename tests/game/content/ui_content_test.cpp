@@ -433,6 +433,13 @@ TEST_F(UiContentTest, TheArrowsReachEveryButtonOnEachScreen) {
     const Screen screens[] = {
         {"start", [] {}, 2},
         {"settings", [] { SettingsPanel::S()->Open(); }, 16},
+        {"menu",
+         [&] {
+             SettingsPanel::S()->Close();
+             FullScreenMask::S()->openImg->object().setActive(false);
+             world->loadSceneNow(65);
+         },
+         8},
         {"level", [&] { SettingsPanel::S()->Close(); openLevel(1); }, 0},
         {"pause", panel("LevelUI/Canvas/PausePanel"), 1},
         {"result", panel("LevelUI/Canvas/ResultUI"), 1},
