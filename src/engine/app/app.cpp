@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/app/scenario.h"
+#include "engine/app/watch.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/scene/world.h"
@@ -146,6 +147,8 @@ std::vector<AppOption> builtinOptions() {
          [](const std::string& v, AppOptions& o) { o.contentDir = v; return std::string(); }},
         {"--scenario", "FILE", "replay the scripted input of FILE and write its dumps (docs/automation.md)",
          [](const std::string& v, AppOptions& o) { o.scenario = v; return std::string(); }},
+        {"--watch", "", "reload the scene when a map or template it uses is saved (docs/tiled.md)",
+         [](const std::string&, AppOptions& o) { o.watch = true; return std::string(); }},
         {"--platform", "android|iphone|desktop", "behave as on that platform (touch input on phones)",
          [](const std::string& v, AppOptions&) {
              if (v == "android") overrideRuntimePlatform(RuntimePlatform::Android);
@@ -340,6 +343,8 @@ int runApp(const AppOptions& opt) {
     input().reset();
     World world(contentRoots(opt));
     world.waitForBackgroundLoads = opt.headless;
+    // Made before the first file is read, so that it sees every one.
+    std::unique_ptr<ContentWatcher> watcher = opt.watch ? std::make_unique<ContentWatcher>(world) : nullptr;
     try {
         world.loadBuildList();
     } catch (const ContentError& e) {
@@ -413,6 +418,7 @@ int runApp(const AppOptions& opt) {
         world.frame(dt);
         dt = backend->present(world);
         if (frame == 0) reportFirstFrame();
+        if (watcher) watcher->tick(dt);
         // A driver plays ahead on copies of the game, which step 1/60 s a
         // frame; the window keeps to the same steps so it shows what they saw.
         if (driver) dt = 1.0 / 60.0;

@@ -1,7 +1,7 @@
 // The executable: options, the platform back end and the main loop.
 //
 //   clamber [--headless] [--scene N|NAME] [--frames N] [--seed N]
-//           [--data-dir DIR] [--content DIR] [--scenario FILE] ...
+//           [--data-dir DIR] [--content DIR] [--scenario FILE] [--watch] ...
 //
 // `clamber --help` lists every option with its line. Options live in one
 // table: the ones above are declared in app.cpp, facilities and the game add
@@ -42,6 +42,7 @@ struct AppOptions {
     std::filesystem::path scenario;
     std::vector<std::string> extra;    // options handled by tools (--graph-dot ...)
     bool help = false;                 // --help: print the options and stop
+    bool watch = false;                // --watch: reload the scene when its files change (watch.h)
 };
 
 // One command-line option, declared once with the line that --help shows.

@@ -99,7 +99,47 @@ std::string Assets::readText(std::string_view path) const {
 }
 
 json Assets::readJson(std::string_view path) const {
-    return parseContentJson(readText(path), normaliseContentPath(path));
+    const std::string key = normaliseContentPath(path);
+    if (noteReads_ && !key.empty()) noteRead(key);
+    return parseContentJson(readText(path), key);
+}
+
+void Assets::noteRead(const std::string& key) const {
+    fs::path file;
+    try {
+        file = resolve(key);
+    } catch (const ContentError&) {
+        // Not there yet: watch where it will appear.
+        if (!roots_.empty()) file = roots_.front() / key;
+    }
+    std::lock_guard lock(readsMutex_);
+    reads_[key] = std::move(file);
+}
+
+std::map<std::string, fs::path> Assets::readFiles() const {
+    std::lock_guard lock(readsMutex_);
+    return reads_;
+}
+
+Assets::Taken Assets::take(const std::vector<std::string>& paths) {
+    std::lock_guard lock(mutex_);
+    Taken t;
+    t.paths = paths;
+    for (auto& [type, slots] : cache_)
+        for (const std::string& path : paths)
+            if (auto it = slots.find(path); it != slots.end()) {
+                t.keys.emplace_back(type, path);
+                t.assets.push_back(std::move(it->second));
+                slots.erase(it);
+            }
+    return t;
+}
+
+void Assets::putBack(Taken t) {
+    std::lock_guard lock(mutex_);
+    for (auto& [type, slots] : cache_)
+        for (const std::string& path : t.paths) slots.erase(path);
+    for (size_t i = 0; i < t.keys.size(); ++i) cache_[t.keys[i].first][t.keys[i].second] = std::move(t.assets[i]);
 }
 
 namespace {

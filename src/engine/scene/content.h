@@ -17,6 +17,7 @@
 //   }
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -133,10 +134,31 @@ public:
     }
     void clear();
 
+    // Watch mode (clamber --watch): from here on every JSON file read is
+    // noted with the file on disk it came from (or would come from, when
+    // missing), so that a change to it can be seen.
+    void noteReads(bool on) { noteReads_ = on; }
+    std::map<std::string, std::filesystem::path> readFiles() const;
+    // Cached assets taken out by content path (of every type), so that the
+    // next load reads their files again; putBack returns them in place of
+    // whatever was loaded under those paths meanwhile.
+    struct Taken {
+        std::vector<std::string> paths;
+        std::vector<std::pair<std::type_index, std::string>> keys;
+        std::vector<std::shared_ptr<void>> assets;
+    };
+    Taken take(const std::vector<std::string>& paths);
+    void putBack(Taken taken);
+
 private:
+    void noteRead(const std::string& key) const;
+
     std::vector<std::filesystem::path> roots_;
     mutable std::recursive_mutex mutex_;
     std::unordered_map<std::type_index, std::unordered_map<std::string, std::shared_ptr<void>>> cache_;
+    std::atomic<bool> noteReads_{false};
+    mutable std::mutex readsMutex_;
+    mutable std::map<std::string, std::filesystem::path> reads_;
 };
 
 // An object tree stored in content, validated at load, copied by

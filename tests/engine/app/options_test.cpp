@@ -33,15 +33,16 @@ TEST(AppOptions, HelpHasALineForEveryOptionAddedAnywhere) {
         EXPECT_GT(line.size(), name.size() + 10) << "no help text: " << line;
     }
     for (const char* want : {"--help", "--headless", "--scene", "--frames", "--seed", "--data-dir", "--content",
-                             "--scenario", "--platform", "--list-nodes", "--graph-dot", "--test-colour"})
+                             "--scenario", "--platform", "--watch", "--list-nodes", "--graph-dot", "--test-colour"})
         EXPECT_EQ(std::count(names.begin(), names.end(), want), 1) << want << " in\n" << help;
     EXPECT_NE(help.find("--test-colour NAME"), std::string::npos);
 
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"--headless", "--test-colour", "red", "--frames", "12"}, o, error)) << error;
+    ASSERT_TRUE(parse({"--headless", "--test-colour", "red", "--frames", "12", "--watch"}, o, error)) << error;
     EXPECT_EQ(seen, "red");
     EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.watch);
     EXPECT_EQ(o.frames, 12);
 }
 
