@@ -103,6 +103,8 @@ def make_sprites():
                                                  o("#8d5a00", 4)))
     s["star_small_slot"] = msprite("star_small_slot", poly(56, 56, ui.star_points(56, 3), "#00000050",
                                                            o("#ffffffb0", 3)))
+    s["dot"] = msprite("page_dot", circle(30, 30, "#0b1f3a80", o("#ffffffc0", 3)))
+    s["dot_lit"] = msprite("page_dot_lit", circle(30, 30, g("radial", "#fff59d", "#ffb300"), o("#ffffff", 3)))
     s["arrow"] = msprite("page_arrow", poly(70, 90, arrow_points(70, 90), "#ffffff", o("#0b1f3a", 4)))
     s["back"] = msprite("back_arrow", poly(80, 70, back_points(80, 70), "#ffffff", o("#0b1f3a", 4)))
     s["page_plate"] = msprite("page_plate", rbox(760, 104, 52, g("vertical", "#0b1f3ac8", "#2a5c8cc8"),
@@ -405,7 +407,10 @@ def level_pager():
         {"type": "MenuManager", "listItem": CONTENT, "pageCount": 1, "changeBG": 0,
          "nextPage": CANVAS + "/NextPage", "prePage": CANVAS + "/PrePage", "listBG": CANVAS + "/Background",
          "bgSprites": [background(g) for g in range(8)]}], [content])
-    return [pager, page_button("PrePage", -860, "BtnLeftGo", PAGER, flip=True, y=-20),
+    dots = node("PageDots", [rt((8 * 44, 40), (0, -300)), {"type": "PageDotsCtr", "pager": PAGER}],
+                [node("Dot%d" % g, [rt((30, 30), (44 * g - 154, 0)), image(SPR["dot"])], [
+                    node("Lit", [rt((30, 30)), image(SPR["dot_lit"])], active=g == 0)]) for g in range(8)])
+    return [pager, dots, page_button("PrePage", -860, "BtnLeftGo", PAGER, flip=True, y=-20),
             page_button("NextPage", 860, "BtnRightGo", PAGER, y=-20)]
 
 
@@ -531,8 +536,10 @@ def star_chest():
 
 
 def skins_button():
-    return round_icon_button("SkinsBtn", (40, 80), SPR["round_purple"], "Skins",
-                             [dict(skin_picture(0, 0.66), name="Face")],
+    # The skin worn now.
+    faces = node("Face", [rt((180, 180)), {"type": "PlayerDataChild", "variable": "FashionIndex"}],
+                 [dict(skin_picture(s, 0.66), name="Skin%d" % s, active=s == 0) for s in range(SKIN_COUNT)])
+    return round_icon_button("SkinsBtn", (40, 80), SPR["round_purple"], "Skins", [faces],
                              [owner("graphs/menu/show_skins.json", [var("Show", "bool", True)])])
 
 

@@ -1,5 +1,6 @@
 #include "game/core/player_data_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/text.h"
@@ -26,6 +27,18 @@ void PlayerDataText::onUpdate() {
     if (label->text() != text_) label->setText(text_);
 }
 
+void PlayerDataChild::onUpdate() {
+    GameDataManager* gd = GameDataManager::S();
+    Blackboard* bb = gd ? gd->blackboard.get() : nullptr;
+    Transform& t = transform();
+    size_t shown = bb ? static_cast<size_t>(std::max(0, bb->get<int>(variable))) : 0;
+    if (shown >= t.childCount()) shown = 0;
+    for (size_t i = 0; i < t.childCount(); ++i) {
+        Object& child = t.child(i)->object();
+        if (child.activeSelf() != (i == shown)) child.setActive(i == shown);
+    }
+}
+
 void NextEnergyText::onUpdate() {
     Text* label = object().getComponent<Text>();
     GameDataManager* gd = GameDataManager::S();
@@ -39,6 +52,8 @@ void NextEnergyText::onUpdate() {
 CLAMBER_COMPONENT(NextEnergyText, "NextEnergyText") {
     type.field("format", &NextEnergyText::format).field("fullText", &NextEnergyText::fullText);
 }
+
+CLAMBER_COMPONENT(PlayerDataChild, "PlayerDataChild") { type.field("variable", &PlayerDataChild::variable); }
 
 CLAMBER_COMPONENT(PlayerDataText, "PlayerDataText") {
     type.field("variable", &PlayerDataText::variable).field("format", &PlayerDataText::format);

@@ -1,5 +1,5 @@
 // Labels of the game data: a saved value (the coin and energy counters) and
-// the time to the next energy point.
+// the time to the next energy point; and a picture chosen by a saved value.
 //
 //   {"type": "Text", ...}, {"type": "PlayerDataText", "variable": "CoinCount", "format": "{0}"}
 //   {"type": "Text", ...}, {"type": "NextEnergyText", "format": "+1 in {0}"}
@@ -39,6 +39,16 @@ public:
 
 private:
     std::string text_;
+};
+
+// Shows the one child whose index is the data blackboard's int `variable`
+// ("FashionIndex": the skin worn) and hides the others; a value outside the
+// children shows child 0.
+class PlayerDataChild : public Component {
+public:
+    std::string variable;
+
+    void onUpdate() override;
 };
 
 // GameDataManager::NextEnergySeconds as the labels show it: mm:ss rounded

@@ -214,6 +214,16 @@ CLAMBER_COMPONENT(MenuManager, "MenuManager") {
         .op("SaveGameInfo", &MenuManager::SaveGameInfo);
 }
 
+void PageDotsCtr::onUpdate() {
+    const MenuManager* m = pager.get();
+    if (!m) return;
+    const long page = std::lround(m->nowindex);
+    for (size_t i = 0; i < transform().childCount(); ++i)
+        if (Transform* lit = transform().child(i)->child(0)) showIf(&lit->object(), static_cast<long>(i) == page);
+}
+
+CLAMBER_COMPONENT(PageDotsCtr, "PageDotsCtr") { type.field("pager", &PageDotsCtr::pager); }
+
 // --- LevelItemCtr ------------------------------------------------------------
 
 void LevelItemCtr::onCreate() {

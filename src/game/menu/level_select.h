@@ -85,6 +85,15 @@ private:
     float pageValue(float page) const;
 };
 
+// The page dots under a pager: child i of this object stands for page i, and
+// its first child (the lit dot) shows while the pager aims at that page.
+class PageDotsCtr : public Component {
+public:
+    Ref<MenuManager> pager;
+
+    void onUpdate() override;
+};
+
 class LevelItemCtr : public Component {
 public:
     int sceneIndex = 1;  // the level's build index, its number and its entry of "LevelRecords"

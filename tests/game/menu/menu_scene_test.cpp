@@ -133,6 +133,8 @@ TEST_F(MenuSceneTest, AfterLevel9TheMenuReopensOnItsPageWithItsStarsAndTheNextLe
     drag({1300, 560}, {1200, 560});
     run(1.5);
     EXPECT_EQ(pager().nowindex, 1);
+    EXPECT_TRUE(at("Canvas/PageDots/Dot1/Lit").activeSelf());
+    EXPECT_FALSE(at("Canvas/PageDots/Dot0/Lit").activeSelf());
     EXPECT_EQ(at("Canvas/Background").getComponent<Image>()->sprite,
               world->assets().load<Sprite>("sprites/themes/group1/background.json"));
     tap(level(9));
@@ -213,6 +215,9 @@ TEST_F(MenuSceneTest, AChosenSkinIsWornInTheNextLevel) {
     EXPECT_FALSE(at(skins + "Skin0/Selected").activeSelf());
     tap("Canvas/SkinsPanel/Frame/Close");
     EXPECT_FALSE(at("Canvas/SkinsPanel").activeSelf());
+    run(0.1);
+    EXPECT_TRUE(at("Canvas/SkinsBtn/Face/Skin3").activeSelf());  // the button wears it too
+    EXPECT_FALSE(at("Canvas/SkinsBtn/Face/Skin0").activeSelf());
 
     tap(level(2));  // the guide level has a character of its own
     run(2.5);
