@@ -213,6 +213,34 @@ TEST_F(ShopTest, TheSponsoredClipOffersSkipThenCloseAndOnlyTheEndPays) {
     EXPECT_EQ(coins(), 20);
 }
 
+// Each panel reads from the top: the title ribbon, the counter under it,
+// the row of items, all inside the frame.
+TEST_F(ShopTest, ThePanelsLayTheirPartsOutWithoutOverlap) {
+    run(0.5);  // the panels have eased into place
+    struct Box { float x0, y0, x1, y1; };
+    auto box = [&](const std::string& path) {
+        std::array<Vec3, 4> c;
+        rectOf(*shop(path)).worldCorners(c);
+        return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    auto apart = [](Box a, Box b) { return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0; };
+    auto inside = [](Box in, Box out) { return in.x0 >= out.x0 && in.x1 <= out.x1 && in.y0 >= out.y0 && in.y1 <= out.y1; };
+    struct Panel { const char* name; std::vector<const char*> items; };
+    for (const Panel& p : {Panel{"EnergyPanel", {"Energy1", "Energy5", "Energy10"}},
+                           Panel{"CoinPanel", {"Video", "Pack499", "Pack999"}}}) {
+        SCOPED_TRACE(p.name);
+        const std::string at = std::string(p.name) + "/";
+        const Box frame = box(at + "Frame"), title = box(at + "Frame/Title"), counter = box(at + "Counter");
+        EXPECT_TRUE(apart(counter, title));
+        EXPECT_TRUE(inside(counter, frame));
+        for (const char* i : p.items) {
+            const Box item = box(at + i);
+            EXPECT_TRUE(apart(item, counter)) << i;
+            EXPECT_TRUE(inside(item, frame)) << i;
+        }
+    }
+}
+
 TEST_F(ShopTest, ASecondShopCanvasRemovesItselfAndPaysNothingTwice) {
     IAPCanvasCtr* first = IAPCanvasCtr::S();
     startShop();  // the copy a scene would bring
