@@ -525,9 +525,9 @@ def star_chest():
         node("Open", [rt((220, 66), (0, 104)), text("Open!", 44, color="#ffe57f", line="#6d2400", width=5)])],
         active=False)
     progress = node("Progress", [rt((240, 60), (0, -128))], [
-        node("Star", [rt((46, 46), (-118, 0)), image(SPR["star_small"])]),
-        node("Count", [rt((100, 60), (-4, 0), pivot=(1, 0.5)), text("0", 40, align="MiddleRight"),
-                       {"type": "PlayerDataText", "variable": "StarCount"}]),
+        # The star goes with the count, whatever its width.
+        node("Count", [rt((136, 60), (-4, 0), pivot=(1, 0.5)), text("\u2605 0", 40, color="#ffe082", align="MiddleRight"),
+                       {"type": "PlayerDataText", "variable": "StarCount", "format": "\u2605 {0}"}]),
         node("Need", [rt((130, 60), (4, 0), pivot=(0, 0.5)), text("/ 10", 40, align="MiddleLeft"),
                       {"type": "PlayerDataText", "variable": "NeedStarCount", "format": "/ {0}"}])])
     b = round_icon_button("StarChest", (250, 80), SPR["round_gold"], "Star chest", [ready, chest, progress],
