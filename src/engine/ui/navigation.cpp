@@ -17,7 +17,8 @@ const Camera* cameraOf(const Object& o) {
 const Object* controlAbove(const Object* o) {
     for (; o; o = o->parentObject())
         for (auto& c : o->components())
-            if (c->alive() && c->isActiveAndEnabled() && dynamic_cast<Selectable*>(c.get())) return o;
+            if (c->alive() && c->isActiveAndEnabled() && dynamic_cast<Selectable*>(c.get()))
+                return o;
     return nullptr;
 }
 
@@ -31,7 +32,8 @@ bool within(const Object* o, const Object& ancestor) {
 ScrollRect* scrollViewOf(const Object& o) {
     for (const Object* p = o.parentObject(); p; p = p->parentObject()) {
         ScrollRect* s = const_cast<Object*>(p)->getComponent<ScrollRect>();
-        if (s && s->isActiveAndEnabled() && s->content && within(&o, s->content->object())) return s;
+        if (s && s->isActiveAndEnabled() && s->content && within(&o, s->content->object()))
+            return s;
     }
     return nullptr;
 }
@@ -58,7 +60,8 @@ bool UiNavigation::reachable(World& world, const Selectable& s) const {
     // Scrolled out of sight: reachable while its scroll view is.
     if (ScrollRect* view = scrollViewOf(o)) {
         RectTransform* vr = view->viewport ? view->viewport.get() : &rectOf(view->object());
-        const Graphic* v = ui->hitTest(screenBounds(*vr, cameraOf(view->object())).center(), nullptr);
+        const Graphic* v =
+            ui->hitTest(screenBounds(*vr, cameraOf(view->object())).center(), nullptr);
         return v && within(&v->object(), view->object());
     }
     return false;
@@ -116,7 +119,8 @@ void UiNavigation::scrollIntoView(Selectable& s) const {
     if (hidden <= 1e-4f || units <= 0 || box.width <= 0) return;
     // Centre it: pixels of the screen into units of the viewport.
     const float shift = (item.center().x - box.center().x) * units / box.width;
-    view->setHorizontalNormalizedPosition(clamp01(view->horizontalNormalizedPosition() + shift / hidden));
+    view->setHorizontalNormalizedPosition(
+        clamp01(view->horizontalNormalizedPosition() + shift / hidden));
 }
 
 void UiNavigation::focus(Selectable* s) {
@@ -154,16 +158,21 @@ void UiNavigation::input(World& world) {
     }
 
     Vec2 dir;
-    if (in.getKeyDown(Key::Up) || in.getKeyDown(Key::PadUp)) dir = {0, 1};
-    else if (in.getKeyDown(Key::Down) || in.getKeyDown(Key::PadDown)) dir = {0, -1};
-    else if (in.getKeyDown(Key::Left) || in.getKeyDown(Key::PadLeft)) dir = {-1, 0};
-    else if (in.getKeyDown(Key::Right) || in.getKeyDown(Key::PadRight)) dir = {1, 0};
+    if (in.getKeyDown(Key::Up) || in.getKeyDown(Key::PadUp))
+        dir = {0, 1};
+    else if (in.getKeyDown(Key::Down) || in.getKeyDown(Key::PadDown))
+        dir = {0, -1};
+    else if (in.getKeyDown(Key::Left) || in.getKeyDown(Key::PadLeft))
+        dir = {-1, 0};
+    else if (in.getKeyDown(Key::Right) || in.getKeyDown(Key::PadRight))
+        dir = {1, 0};
     const bool press = in.getKeyDown(Key::Enter) || in.getKeyDown(Key::PadA);
     if (dir == Vec2{} && !press) return;
 
     gather(world);
     Selectable* current = focus_.get();
-    const bool onScreen = current && std::find(candidates_.begin(), candidates_.end(), current) != candidates_.end();
+    const bool onScreen =
+        current && std::find(candidates_.begin(), candidates_.end(), current) != candidates_.end();
     if (!shown_ || !onScreen) {
         // The first press shows where the focus is.
         focus(onScreen ? current : nearestCentre(world));

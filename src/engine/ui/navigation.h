@@ -34,7 +34,7 @@
 namespace clamber {
 
 class UiNavigation : public System {
-public:
+  public:
     explicit UiNavigation(World&) {}
 
     static constexpr float kSliderStep = 0.1f;
@@ -55,7 +55,7 @@ public:
     void input(World& world) override;
     void sceneWillChange(World&) override { focus_.reset(); }
 
-private:
+  private:
     void gather(World& world);
     Selectable* nearestCentre(World& world) const;
     Selectable* nearestToward(Vec2 dir) const;

@@ -11,11 +11,13 @@ namespace {
 // the middle, a slider under it, and a panel that can cover them all with
 // a button of its own.
 class NavigationTest : public UiFixture {
-protected:
+  protected:
     void SetUp() override {
         UiFixture::SetUp();
         Object* cv = canvas();
-        for (auto [name, pos] : {std::pair{"Left", Vec2{-500, 200}}, {"Middle", Vec2{0, 200}}, {"Right", Vec2{500, 200}},
+        for (auto [name, pos] : {std::pair{"Left", Vec2{-500, 200}},
+                                 {"Middle", Vec2{0, 200}},
+                                 {"Right", Vec2{500, 200}},
                                  {"Below", Vec2{40, -50}}})
             add(button(name, cv, pos));
         Object* s = image("Volume", cv, {0, -250}, {400, 60});
@@ -59,8 +61,14 @@ TEST_F(NavigationTest, ArrowsWalkTheButtonsAndEnterPressesTheFocusedOne) {
         Key key;
         const char* then;
     };
-    for (Step s : {Step{Key::Up, "Middle"}, {Key::Left, "Left"}, {Key::Left, "Left"}, {Key::Right, "Middle"},
-                   {Key::PadRight, "Right"}, {Key::Down, "Below"}, {Key::Down, "Volume"}, {Key::PadUp, "Below"}}) {
+    for (Step s : {Step{Key::Up, "Middle"},
+                   {Key::Left, "Left"},
+                   {Key::Left, "Left"},
+                   {Key::Right, "Middle"},
+                   {Key::PadRight, "Right"},
+                   {Key::Down, "Below"},
+                   {Key::Down, "Volume"},
+                   {Key::PadUp, "Below"}}) {
         key(s.key);
         EXPECT_EQ(focused(), s.then) << keyName(s.key);
     }
@@ -143,7 +151,8 @@ TEST_F(NavigationTest, AFocusedButtonOutOfTheScrollViewScrollsIntoSight) {
     Object* content = rect("Content", view, {0, 0}, {2400, 200}, {0, 0.5f}, {0, 0.5f}, {0, 0.5f});
     auto* scroll = view->addComponent<ScrollRect>();
     scroll->content = content->getComponent<RectTransform>()->ref<RectTransform>();
-    for (int i = 0; i < 6; ++i) button("Item" + std::to_string(i), content, {-1000.0f + 400 * i, 0});
+    for (int i = 0; i < 6; ++i)
+        button("Item" + std::to_string(i), content, {-1000.0f + 400 * i, 0});
     frame();
     key(Key::Right);
     EXPECT_EQ(focused(), "Item1");  // nearest the centre of the screen

@@ -24,6 +24,7 @@
 #include "game/core/game_data_manager.h"
 #include "game/core/settings.h"
 #include "game/menu/button_item_ctr.h"
+#include "game/menu/button_item_ctr.h"
 #include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/menu/settings_panel.h"
@@ -422,6 +423,7 @@ TEST_F(UiContentTest, ASceneOpensTheOnePanelWithTheGear) {
 // Without a pointer: the arrows reach every button on each screen, and
 // Enter on the play button starts the menu.
 TEST_F(UiContentTest, TheArrowsReachEveryButtonOnEachScreen) {
+    world->instantiate(*world->loadResource("GlobalInitialize/IAPCanvas"));
     world->loadSceneNow(0);
     run(2.0 / 60);
     struct Screen {
@@ -443,6 +445,18 @@ TEST_F(UiContentTest, TheArrowsReachEveryButtonOnEachScreen) {
         {"level", [&] { SettingsPanel::S()->Close(); openLevel(1); }, 0},
         {"pause", panel("LevelUI/Canvas/PausePanel"), 1},
         {"result", panel("LevelUI/Canvas/ResultUI"), 1},
+        {"energy shop",
+         [&] {
+             at("LevelUI/Canvas/ResultUI").setActive(false);
+             showShopPanel(*world, 1);
+         },
+         2},
+        {"coin shop",
+         [&] {
+             at("IAPCanvas/EnergyPanel").setActive(false);
+             showShopPanel(*world, 2);
+         },
+         2},
     };
     for (const Screen& sc : screens) {
         sc.show();
@@ -453,6 +467,7 @@ TEST_F(UiContentTest, TheArrowsReachEveryButtonOnEachScreen) {
     }
     // While climbing the d-pad steers: nothing takes the focus, and Escape
     // is what presses pause.
+    at("IAPCanvas/CoinPanel").setActive(false);
     at("LevelUI/Canvas/PausePanel").setActive(false);
     at("LevelUI/Canvas/ResultUI").setActive(false);
     run(2.0 / 60);
