@@ -764,7 +764,7 @@ def make_shop():
     for k, (n, price) in enumerate([(1, 10), (5, 45), (10, 80)]):
         # The bolt with its amount beside it: "+5" reads as what the item gives.
         icon = node("Bolt", [rt((64, 96), (-52, 12)), image(SPR["bolt"])], [
-            node("Amount", [rt((130, 68), (105, 0)), text("+%d" % n, 52, color="#ffe57f", line="#6d3b00", width=4,
+            node("Amount", [rt((130, 68), (105, 0)), text("+%d" % n, 48, color="#ffe57f", line="#6d3b00", width=4,
                                                            align="MiddleLeft")])])
         item, _ = shop_item("EnergyPanel", "Energy%d" % n, -300 + 300 * k, "%d energy" % n, icon, price, "Coin", "Energy",
                             n, {"coinPrice": price}, label_price=str(price))
