@@ -145,23 +145,24 @@ public:
         const Uint32 rgba = (Uint32(tint.r) << 24) | (Uint32(tint.g) << 16) | (Uint32(tint.b) << 8) | tint.a;
 
         SDL_Texture* tex = nullptr;
-        // A prepared copy carries the tint's colour; its alpha is applied as
-        // the copy is drawn, so a fade reuses one copy instead of building
-        // a new one every frame.
-        const Uint32 rgb = rgba | 0xffu;
-        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgb, tint.a, flip)) return;
+        if (software_ && q.angle != 0 && q.steady && drawTurned(t, s, q, w, h, px, py, rgba, flip)) return;
         if (software_) {
             // Snap to whole pixels as SDL's software renderer does anyway;
             // a prepared copy of exactly that size then blits unscaled.
             SDL_Rect d{int(std::lround(dst.x)), int(std::lround(dst.y)), int(std::lround(dst.x + w)) - int(std::lround(dst.x)),
                        int(std::lround(dst.y + h)) - int(std::lround(dst.y))};
             if (d.w <= 0 || d.h <= 0) return;
-            const bool plain = d.w == s.w && d.h == s.h && rgb == 0xffffffffu && flip == 0;
+            const bool plain = d.w == s.w && d.h == s.h && rgba == 0xffffffffu && flip == 0;
             bool opaque = false;
-            if (!plain) tex = prepared(t, s, d.w, d.h, rgb, flip, opaque);
+            Uint8 mod = 255;
+            if (!plain) {
+                PreparedKey key{t.id(), t.version(), s.x, s.y, s.w, s.h, d.w, d.h, rgba, flip};
+                mod = bakeAlpha(key);
+                tex = prepared(t, s, d.w, d.h, key.rgba, flip, opaque);
+            }
             if (tex) {
-                SDL_SetTextureAlphaMod(tex, tint.a);
-                SDL_SetTextureBlendMode(tex, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureAlphaMod(tex, mod);
+                SDL_SetTextureBlendMode(tex, opaque && mod == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 if (q.angle == 0) {
                     SDL_RenderCopy(r_, tex, nullptr, &d);
                 } else {
@@ -313,6 +314,33 @@ private:
         return tex;
     }
 
+    // A copy of a quad whose alpha holds still carries that alpha (blending
+    // it as it is is SDL's fastest path); while the alpha keeps changing (a
+    // fade) the copy is made opaque and takes the alpha as it is drawn, so
+    // one copy serves every frame of the fade. Sets the alpha of key.rgba to
+    // the one to bake and returns the alpha to draw the copy with.
+    Uint8 bakeAlpha(PreparedKey& key) {
+        const Uint8 alpha = Uint8(key.rgba & 0xffu);
+        key.rgba |= 0xffu;
+        auto [it, fresh] = alphas_.try_emplace(key, AlphaSeen{alpha, 0, frame_});
+        AlphaSeen& seen = it->second;
+        seen.lastUsed = frame_;
+        if (!fresh && seen.alpha != alpha) {
+            seen.alpha = alpha;
+            seen.fadingUntil = frame_ + kFadeFrames;
+        }
+        if (seen.fadingUntil > frame_) return alpha;
+        key.rgba = (key.rgba & ~0xffu) | alpha;
+        return 255;
+    }
+    struct AlphaSeen {
+        Uint8 alpha;            // last drawn with
+        uint64_t fadingUntil;   // the frame until which it counts as fading
+        uint64_t lastUsed;
+    };
+    static constexpr uint64_t kFadeFrames = 30;
+    std::unordered_map<PreparedKey, AlphaSeen, PreparedHash> alphas_;  // keyed without the alpha
+
     bool mayBuild(const Texture& t) {
         if (builtThisFrame_ >= kBuildsPerFrame) return false;  // sizes animating: not worth keeping
         // Pictures rewritten while in use (video frames) would need a new
@@ -329,7 +357,7 @@ private:
     // A steady turned quad from a prepared copy of the turned picture, its
     // pivot on a whole pixel; false to draw it the ordinary way.
     bool drawTurned(const Texture& t, const SDL_Rect& s, const Quad& q, float w, float h, float px, float py,
-                    Uint32 rgba, Uint8 alpha, int flip) {
+                    Uint32 rgba, int flip) {
         if (!t.surface() || s.w <= 0 || s.h <= 0 || s.x < 0 || s.y < 0 || s.x + s.w > t.width() ||
             s.y + s.h > t.height())
             return false;
@@ -349,6 +377,7 @@ private:
                         rgba, flip, 0, 0};
         std::memcpy(&key.angle, &q.angle, sizeof key.angle);
         key.pivot = (uint32_t(std::lround(px * 65535)) << 16) | uint32_t(std::lround(py * 65535));
+        const Uint8 mod = bakeAlpha(key);
         SDL_Texture* tex = nullptr;
         if (auto it = prepared_.find(key); it != prepared_.end()) {
             it->second.lastUsed = frame_;
@@ -358,14 +387,14 @@ private:
             tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, W, Hh);
             if (!tex) return false;
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            resampleTurned(t, s, W, Hh, ox, oy, {c, sn}, {w, h}, {px, py}, rgba, flip);
+            resampleTurned(t, s, W, Hh, ox, oy, {c, sn}, {w, h}, {px, py}, key.rgba, flip);
             SDL_UpdateTexture(tex, nullptr, scratch_.data(), W * 4);
             prepared_.emplace(key, Prepared{tex, frame_, size_t(W) * size_t(Hh)});
             preparedPixels_ += size_t(W) * size_t(Hh);
         }
         const int x0 = int(std::lround(q.position.x)) + ox, y0 = int(std::lround(q.position.y)) + oy;
         SDL_Rect d{x0, int(std::lround(outputHeight())) - (y0 + Hh), W, Hh};
-        SDL_SetTextureAlphaMod(tex, alpha);
+        SDL_SetTextureAlphaMod(tex, mod);
         SDL_RenderCopy(r_, tex, nullptr, &d);
         return true;
     }
@@ -486,6 +515,7 @@ private:
             }
             if (preparedPixels_ <= kPreparedPixelBudget) break;
         }
+        std::erase_if(alphas_, [&](const auto& a) { return frame_ - a.second.lastUsed >= 120; });
         // Forget the versions of pictures no longer drawn, except the
         // rewritten ones, which must stay known as such.
         liveIds_.clear();
