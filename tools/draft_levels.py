@@ -1296,6 +1296,195 @@ def level56():
     return m
 
 
+# --- group 7: the night sky above the clouds, music track 7 -----------------------------
+# New: rides in a row, one moving hold handing the climber on to the next, high over the
+# clouds with nothing below but the fall; then everything before, on the longest climbs.
+
+def level57():
+    """Cloud Steps: up a long staircase of cloud ledges into the night."""
+    m = Level("level57", -8, 18, (-4, 1.5))
+    m.earth(-8, 18, 0)
+    m.wall(-9, -8, 0, 22, name="WallLeft")
+    m.wall(18, 19, 0, 22, name="WallRight")
+    for i, (x, y) in enumerate([(0.0, 2.0), (2.6, 3.7), (0.2, 5.4), (2.8, 7.1), (5.4, 8.8), (8.0, 10.5),
+                                (5.6, 12.2), (8.2, 13.9)]):
+        m.ledge(x, y, name="Cloud%d" % (i + 1))
+    m.earth(10.2, 18, 14.6, bottom=12.4, name="Summit")
+    m.lip(10.2, 14.6, name="SummitLip")
+    m.flag(14, 14.6)
+    # Off the way: a star on a cloud to the left.
+    m.ledge(-2.8, 7.8, 1.4, name="Perch")
+    m.collect(-2.8, 8.6)
+    return m
+
+
+def level58():
+    """Star Ferry: one riding hold hands you on to the next, over the fall."""
+    m = Level("level58", -8, 32, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Ferry1")
+    m.moving(13.0, 6.4, (5, 0, 0), duration=3.0, delay=1.5, name="Ferry2")
+    m.hold(19.8, 7.4, name="Reach")
+    m.earth(20.2, 32, 8.6, name="FarCloud")
+    m.lip(20.2, 8.6)
+    m.flag(25, 8.6)
+    # Off the way: a star at the far end of the cloud.
+    m.collect(31, 9.2)
+    return m
+
+
+def level59():
+    """Moonbeam Lift: a lift up the dark, and a second lift above it."""
+    m = Level("level59", -8, 22, (-4, 0.9))
+    m.earth(-8, 2, -0.6)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.hold(0.4, 1.8, name="Start")
+    m.moving(1.8, 2.6, (0, 4, 0), duration=2.5, name="Lift1")
+    m.earth(3, 22, 7.6, bottom=-6, name="Cloud")
+    m.lip(3, 7.6, name="CloudLip")
+    m.hold(6.4, 8.8, name="Start2")
+    m.moving(7.8, 9.6, (0, 4, 0), duration=2.5, name="Lift2")
+    m.earth(9, 22, 14.6, bottom=7.6, name="Summit")
+    m.lip(9, 14.6)
+    m.flag(15, 14.6)
+    # Off the way: a star on the cloud's far end.
+    m.collect(20, 8.2)
+    return m
+
+
+def level60():
+    """Jet Stream: along a row of stars in a headwind, then an updraft to the top."""
+    m = Level("level60", -8, 26, (-5, 1.5))
+    m.earth(-8, 0, 0)
+    m.wall(-9, -8, 0, 22, name="WallLeft")
+    m.face(-1.2, 1.8, 2, lean=0.6, name="Up")
+    for i, x in enumerate([1.0, 2.9, 4.8, 6.7, 8.6, 10.5, 12.3]):
+        m.hold(x, 4.6, name="Star%d" % (i + 1))
+    m.wind(6, 4, 9, 4, (-4, 0), name="JetStream")
+    m.earth(13.5, 26, 4.0, name="Cloud")
+    m.face(14.1, 5.6, 2, lean=0.6, name="Wall")
+    m.wind(14.0, 10.0, 2.4, 4.6, (0, 12), name="Updraft")
+    m.face(14.1, 12.2, 2, lean=0.6, name="High")
+    m.earth(15, 26, 13.8, bottom=4, name="Summit")
+    m.lip(15, 13.8)
+    m.flag(20, 13.8)
+    # Off the way: a star at the cloud's far end.
+    m.collect(25, 4.6)
+    return m
+
+
+def level61():
+    """Falling Stars: a diagonal of crumbling stars over the fall, past two meteors."""
+    m = Level("level61", -8, 22, (-4, 1.5))
+    m.earth(-8, -0.2, 0)
+    m.wall(-9, -8, 0, 16, name="WallLeft")
+    for i, (x, y) in enumerate([(-1.0, 1.5), (0.7, 2.9), (2.4, 4.3), (4.1, 5.7), (5.8, 7.1), (7.5, 8.5)]):
+        if i % 2:
+            m.crumble(x, y, delay=0.9, name="Star%d" % (i + 1))
+        else:
+            m.hold(x, y, name="Star%d" % (i + 1))
+    m.saw(1.3, 5.4, name="Meteor1")
+    m.saw(6.6, 5.0, name="Meteor2")
+    m.earth(9.0, 22, 9.2, bottom=-6, name="Cloud")
+    m.lip(9.0, 9.2)
+    m.flag(15, 9.2)
+    # Off the way: a star high beside the first meteor.
+    m.hold(0.0, 6.6, name="Side1")
+    m.collect(-0.8, 7.6)
+    return m
+
+
+def level62():
+    """Thunderheads: chains from a storm cloud, a gust, crumbling stars to the next cloud."""
+    m = Level("level62", -8, 32, (-5, 1.5))
+    m.earth(-8, 2, 0)
+    m.wall(-9, -8, 0, 18, name="WallLeft")
+    m.earth(2, 5, 4.0, name="Step")
+    m.face(1.4, 1.5, 2, name="Up")
+    m.lip(2, 4.0, name="StepLip")
+    m.overhang(12, 9.6, 15, 0.6, name="Storm")
+    m.rope(7.5, 9.3, links=8, chain=True, name="Chain1")
+    m.rope(12.0, 9.3, links=8, chain=True, name="Chain2")
+    m.rope(16.5, 9.3, links=8, chain=True, name="Chain3")
+    m.wind(12, 4, 14, 4, (-2, 0), name="Gust")
+    m.earth(19, 32, 5.5, name="Cloud")
+    m.face(23.5, 6.9, 2, name="Wall")
+    m.crumble(22.9, 9.7, delay=0.9, name="Crumble")
+    m.earth(24, 32, 10.4, bottom=5.5, name="Summit")
+    m.lip(24, 10.4)
+    m.flag(28, 10.4)
+    # Off the way: a star low under the storm, between the chains.
+    m.collect(9.8, 1.0)
+    return m
+
+
+def level63():
+    """The Milky Way: a face, two rides in a row over the fall, chains and an updraft."""
+    m = Level("level63", -8, 44, (-4, 1.5))
+    m.earth(-8, 3, 0)
+    m.wall(-9, -8, 0, 24, name="WallLeft")
+    m.face(2.5, 1.5, 3, name="Face")
+    m.earth(3, 6, 5.0, name="Ledge")
+    m.lip(3, 5.0, name="LedgeLip")
+    m.moving(6.8, 6.4, (5, 0, 0), duration=3.0, name="Ferry1")
+    m.moving(13.0, 6.4, (5, 0, 0), duration=3.0, delay=1.5, name="Ferry2")
+    m.hold(19.8, 7.4, name="Reach")
+    m.earth(20.2, 26, 8.6, name="Cloud1")
+    m.lip(20.2, 8.6, name="Cloud1Lip")
+    m.overhang(30, 14.2, 8, 0.6, name="Arch")
+    m.rope(28.5, 13.9, links=6, chain=True, name="Chain1")
+    m.rope(33.0, 13.9, links=6, chain=True, name="Chain2")
+    m.earth(35, 44, 9.6, name="Cloud2")
+    m.face(38.5, 11.0, 2, name="Wall")
+    m.wind(38.2, 15.6, 2.4, 4.6, (0, 12), name="Updraft")
+    m.face(38.5, 17.8, 2, name="High")
+    m.earth(39, 44, 19.4, bottom=9.6, name="Summit")
+    m.lip(39, 19.4)
+    m.flag(41.5, 19.4)
+    # Off the way: a star up over the first cloud, a hold below it.
+    m.hold(22.3, 10.4, name="Side1")
+    m.collect(21.5, 11.8)
+    return m
+
+
+def level64():
+    """Top of the World: every idea once more, on the longest climb of all, to the highest flag."""
+    m = Level("level64", -8, 48, (-3, 1.5))
+    m.earth(-8, 4.8, 0)
+    m.wall(-9, -8, 0, 30, name="WallLeft")
+    m.wall(-1.2, 0, 2.2, 9.0, name="ChimneyLeft")
+    m.wall(3.6, 4.8, 0, 8.6, name="ChimneyRight")
+    for i, y in enumerate([1.4, 2.8, 4.2, 5.6, 7.0]):
+        m.hold(0.5 if i % 2 == 0 else 3.1, y, name="Rung%d" % (i + 1))
+    m.earth(4.8, 8, 8.6, bottom=0, name="Cloud1")
+    m.lip(4.8, 8.6, name="Cloud1Lip")
+    m.moving(8.8, 10.0, (5, 0, 0), duration=3.0, name="Ferry")
+    m.hold(15.6, 11.0, name="Reach")
+    m.earth(16, 24, 12.2, bottom=0, name="Cloud2")
+    m.lip(16, 12.2, name="Cloud2Lip")
+    m.hold(20.4, 13.4, name="Start")
+    m.moving(21.8, 14.2, (0, 4, 0), duration=2.5, name="Lift")
+    m.earth(23, 30, 19.2, bottom=12.2, name="Cloud3")
+    m.lip(23, 19.2, name="Cloud3Lip")
+    m.overhang(33, 24.8, 8, 0.6, name="Arch")
+    m.rope(31.5, 24.5, links=6, chain=True, name="Chain1")
+    m.rope(36.0, 24.5, links=6, chain=True, name="Chain2")
+    m.earth(38, 48, 20.2, bottom=12.2, name="Cloud4")
+    m.face(42.5, 21.6, 2, name="Wall")
+    m.wind(42.2, 26.2, 2.4, 4.6, (0, 12), name="Updraft")
+    m.face(42.5, 28.4, 2, name="High")
+    m.earth(43, 48, 30.0, bottom=20.2, name="Summit")
+    m.lip(43, 30.0)
+    m.flag(45.5, 30.0)
+    # Off the way: a star past the last wall, at the far end of the high cloud.
+    m.collect(47.5, 20.8)
+    return m
+
+
 LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3: (level03, "The Tall Wall", 25),
           4: (level04, "Monkey Bars", 25), 5: (level05, "Rope Swing", 25), 6: (level06, "Sharp Edges", 20),
           7: (level07, "On the Move", 35), 8: (level08, "The Summit", 40),
@@ -1316,7 +1505,10 @@ LEVELS = {1: (level01, "First Grip", 30), 2: (level02, "Hand over Hand", 20), 3:
           47: (level47, "Scaffold", 34), 48: (level48, "Skyline", 40),
           49: (level49, "Lava Lake", 30), 50: (level50, "Hot Air", 36), 51: (level51, "Obsidian Steps", 45),
           52: (level52, "Ash Swing", 25), 53: (level53, "Blades of the Mountain", 25), 54: (level54, "Magma Ferry", 30),
-          55: (level55, "The Vent", 28), 56: (level56, "The Crater", 42)}
+          55: (level55, "The Vent", 28), 56: (level56, "The Crater", 42),
+          57: (level57, "Cloud Steps", 55), 58: (level58, "Star Ferry", 38), 59: (level59, "Moonbeam Lift", 38),
+          60: (level60, "Jet Stream", 45), 61: (level61, "Falling Stars", 30), 62: (level62, "Thunderheads", 45),
+          63: (level63, "The Milky Way", 65), 64: (level64, "Top of the World", 62)}
 
 
 def scene(index, title, time_max):
@@ -1331,6 +1523,8 @@ def scene(index, title, time_max):
         objects[0]["set"] = {"Main Camera/Backdrop:SpriteRenderer": {
                                  "sprite": "sprites/themes/group%d/background.json" % group},
                              "Main Camera:Camera": {"backgroundColor": gen_themes.THEMES[group][2]}}
+    if index == 64:  # the last level: its win closes the game's climb
+        objects.append({"template": "templates/level/ending.json"})
     if index == 1:  # the guide level opens with the guide video
         objects.append({"name": "GuideVideo", "components": [{"type": "VideoPlayerCtr"}]})
     return {"maps": ["maps/level%02d.json" % index], "objects": objects}

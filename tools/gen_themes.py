@@ -254,7 +254,6 @@ def night_sky(c, rng):
     c.sky("#050b2a", "#4a3a8a")
     c.dots(rng, 260, "#ffffff", 200)
     c.disc(120, 60, 22, "#f4f0d8", glow=1.0)
-    c.disc(131, 54, 18, "#%02x%02x%02x" % mix(rgb("#050b2a"), rgb("#4a3a8a"), 54 / (H - 1)))  # the crescent's shadow, in the sky's own colour
     c.ridge(skyline(rng, 205, 10, [1.3, 2.7, 5]), "#8a83c4", "#6a62a8", top_colour="#d8d2ff")
     for _ in range(14):
         c.ellipse(rng.uniform(0, W), rng.uniform(200, 235), rng.uniform(20, 40), rng.uniform(8, 14), "#b9b2ea", 0.8)

@@ -3,7 +3,8 @@
 // folder; without the grab control it cannot (from level 2: levels need
 // climbing); from level 3 the flag stands at least four body lengths above
 // the spawn; the bot's time leaves the time star reachable but not free; and
-// no collectible lies on the bot's way to the flag.
+// no collectible lies on the bot's way to the flag. The last level, won,
+// offers no next level and shows the closing message.
 //
 // The bot's recorded inputs are replayed with a dump at the end: that proves
 // the record and shows the clock, the flag, the spawn and the collectibles.
@@ -127,6 +128,21 @@ TEST_P(LevelRules, Hold) {
         ASSERT_NE(spawn, nullptr);
         const float rise = (*flag)["position"][1].get<float>() - (*spawn)["position"][1].get<float>();
         EXPECT_GE(rise, 4 * kBodyLength) << "the flag stands " << rise << " above the spawn";
+    }
+    if (level == 64) {
+        // The last level: no next level to go on to, and the closing message.
+        int seen = 0;
+        for (const json& o : end["objects"]) {
+            const std::string path = o.value("path", "");
+            if (path.ends_with("ResultUI/Panel/Buttons/ContinueBtn")) {
+                EXPECT_FALSE(o["active"].get<bool>()) << "the last level offers a next level";
+                ++seen;
+            } else if (path == "Ending/Closing") {
+                EXPECT_TRUE(o["active"].get<bool>()) << "no closing message after the last level";
+                ++seen;
+            }
+        }
+        EXPECT_EQ(seen, 2) << "the result panel's continue button or the closing message is missing";
     }
     if (level >= 2) {
         EXPECT_EQ(runGame(dir, "--autoplay --no-grab" + scene + frames), 3)
