@@ -213,6 +213,28 @@ TEST_F(ShopTest, TheSponsoredClipOffersSkipThenCloseAndOnlyTheEndPays) {
     EXPECT_EQ(coins(), 20);
 }
 
+// In a window a purchase asks first: the product and its price, Cancel or Buy.
+TEST_F(ShopTest, TheStoreDialogAsksBeforeAPurchase) {
+    setVideoOutput(VideoOutput::Show);
+    auto dialog = [&](const char* p = "") { return world->findByPath(std::string("StoreDialog") + p); };
+    auto label = [&](const char* p) { return dialog(p)->getComponent<Text>()->text(); };
+    data().set("CoinCount", 0);
+    for (bool buy : {false, true}) {
+        SCOPED_TRACE(buy ? "Buy" : "Cancel");
+        clickBuy("CoinPanel/Pack499");
+        run(0.1);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(label("/Box/Product"), "499 coins");
+        EXPECT_EQ(label("/Box/Price"), "$ 0.99");
+        EXPECT_EQ(coins(), 0) << "nothing before the answer";
+        dialog(buy ? "/Box/Buy" : "/Box/Cancel")->getComponent<Button>()->click();
+        run(0.1);
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_EQ(coins(), buy ? 499 : 0);
+        EXPECT_TRUE(prefs().keysWithPrefix(Store::kPendingPrefix).empty());
+    }
+}
+
 // Each panel reads from the top: the title ribbon, the counter under it,
 // the row of items, all inside the frame.
 TEST_F(ShopTest, ThePanelsLayTheirPartsOutWithoutOverlap) {
