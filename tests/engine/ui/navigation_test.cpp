@@ -133,6 +133,24 @@ TEST_F(NavigationTest, AButtonsOwnKeysPressItWhileItIsReachable) {
     EXPECT_EQ(take(), std::vector<std::string>{"Close"});
 }
 
+TEST_F(NavigationTest, ButtonKeysComeFromContentByName) {
+    json defs = json::parse(R"([{"name": "Pause", "components": [
+        {"type": "Button", "keys": ["Escape", "PadStart"], "navigable": false}]}])");
+    BuiltObjects built = buildObjects(world, world.assets(), defs, "scene.json");
+    Button* b = built.roots[0]->getComponent<Button>();
+    EXPECT_EQ(b->keys, (std::vector<Key>{Key::Escape, Key::PadStart}));
+    EXPECT_FALSE(b->navigable);
+    json bad = json::parse(R"([{"name": "Pause", "components": [{"type": "Button", "keys": ["Esc"]}]}])");
+    try {
+        buildObjects(world, world.assets(), bad, "scene.json");
+        ADD_FAILURE() << "accepted a key with no name";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("Button.keys"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("unknown key 'Esc'"), std::string::npos) << e.what();
+        EXPECT_EQ(e.object, "Pause");
+    }
+}
+
 TEST_F(NavigationTest, HeldNavigationReadsNoKeys) {
     nav->hold(true);
     key(Key::Up), key(Key::Enter);
