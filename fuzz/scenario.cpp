@@ -12,13 +12,16 @@
 using namespace clamber;
 
 namespace {
+// One world for the whole run, never destroyed: at exit the facilities'
+// own lists may already be gone, and a world torn down after them would
+// write into them.
 World& stage() {
-    static std::unique_ptr<World> world = [] {
+    static World* world = [] {
         auto w = fuzz::newWorld();
         w->loadBuildList();
         runStartupHooks(*w);
         w->loadSceneNow(0);
-        return w;
+        return w.release();
     }();
     return *world;
 }
