@@ -5,6 +5,7 @@
 # make soak - the save file under 1,000 kills mid-save (SOAK_KILLS=N for more or fewer)
 # make fuzz  - build the fuzz harnesses with clang and run each for FUZZ_TIME
 #              seconds (default 60); FUZZERS picks harnesses (docs/content.md)
+# make web   - the browser build in build-web/ (docs/web.md); make serve-web serves it
 
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -12,11 +13,13 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 FUZZ_TIME ?= 60
 FUZZERS ?= scene template tiled graph signal blackboard sprite scenario
+WEB_BUILD := build-web
+WEB_PORT ?= 8000
 CMAKE_FLAGS ?=
 BENCH_REPS ?= 5
 BENCH_FILTER ?= .
 
-.PHONY: deps configure build play test test-plain test-asan bench bench-check soak fuzz clean
+.PHONY: deps configure build play test test-plain test-asan test-web bench bench-check soak fuzz web serve-web clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -41,6 +44,19 @@ test-asan: deps
 test: test-plain test-asan
 
 # Each benchmark runs BENCH_REPS times; the goals take the median.
+# The browser build needs the sounds and the guide video that the desktop
+# tools generate.
+web: configure
+	@sh tools/web/install-deps.sh
+	@cmake --build $(BUILD) -j $(JOBS) --target generate_sounds generate_video
+	@JOBS=$(JOBS) sh tools/web/build.sh $(WEB_BUILD) $(BUILD)
+
+serve-web:
+	python3 tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
+
+test-web: web
+	python3 tools/web/browser_test.py $(WEB_BUILD)
+
 bench: build
 	./$(BUILD)/bench/clamber_bench --benchmark_filter='$(BENCH_FILTER)' \
 	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_display_aggregates_only=true \
@@ -67,4 +83,4 @@ fuzz: deps
 	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZERS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

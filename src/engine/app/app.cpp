@@ -1,6 +1,9 @@
 #include "engine/app/app.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -254,6 +257,12 @@ void setDataDir(fs::path dir) {
     dataDirSlot() = std::move(dir);
 }
 
+void flushDataDir() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.clamberFlush) Module.clamberFlush(); });
+#endif
+}
+
 std::vector<fs::path> contentRoots(const AppOptions& o) {
     std::vector<fs::path> roots;
     roots.push_back(o.contentDir.empty() ? fs::path(CLAMBER_DEFAULT_CONTENT) : o.contentDir);
@@ -322,111 +331,164 @@ nlohmann::json dumpState(World& world, const std::vector<std::string>& fieldsOf)
     return d;
 }
 
-int runApp(const AppOptions& opt) {
-    if (!opt.dataDir.empty()) setDataDir(opt.dataDir);
-    else setDataDir(dataDir());
-    headlessRun() = opt.headless;
-    pendingDriver() = nullptr;
+namespace {
 
-    Scenario scenario;
-    if (!opt.scenario.empty()) {
-        std::string error;
-        if (!loadScenario(opt.scenario, scenario, error)) {
-            logError(error);
-            return 2;
+// One run of the game, kept off the stack: in the browser the page's main
+// loop calls frame() once per animation frame after runApp has returned.
+class AppRun {
+public:
+    explicit AppRun(const AppOptions& opt) : opt_(opt) {}
+
+    // Everything before the first frame; an exit code when the run is over
+    // before it began, else nothing.
+    std::optional<int> begin() {
+        if (!opt_.dataDir.empty()) setDataDir(opt_.dataDir);
+        else setDataDir(dataDir());
+        headlessRun() = opt_.headless;
+        pendingDriver() = nullptr;
+
+        if (!opt_.scenario.empty()) {
+            std::string error;
+            if (!loadScenario(opt_.scenario, scenario_, error)) {
+                logError(error);
+                return 2;
+            }
         }
-    }
-    uint64_t seed = opt.seed ? *opt.seed : scenario.seed.value_or(static_cast<uint64_t>(std::random_device{}()));
-    random().seed(seed);
-    runSeedSlot() = seed;
+        uint64_t seed = opt_.seed ? *opt_.seed : scenario_.seed.value_or(static_cast<uint64_t>(std::random_device{}()));
+        random().seed(seed);
+        runSeedSlot() = seed;
 
-    input().reset();
-    World world(contentRoots(opt));
-    world.waitForBackgroundLoads = opt.headless;
-    // Made before the first file is read, so that it sees every one.
-    std::unique_ptr<ContentWatcher> watcher = opt.watch ? std::make_unique<ContentWatcher>(world) : nullptr;
-    try {
-        world.loadBuildList();
-    } catch (const ContentError& e) {
-        logError(e.what());
-        return 1;
-    }
-
-    if (!opt.extra.empty()) {
-        auto it = tools().find(opt.extra.front());
-        std::vector<std::string> args(opt.extra.begin() + 1, opt.extra.end());
-        return it->second.tool(args, world);
-    }
-
-    std::unique_ptr<Backend> backend = opt.headless ? makeHeadlessBackend() : makeWindowedBackend();
-    if (!backend) {
-        logError("this build has no windowed back end; run with --headless");
-        return 1;
-    }
-    if (!backend->start(world)) return 1;
-
-    int sceneIndex = 0;
-    std::string sceneName = opt.scene;
-    if (sceneName.empty() && scenario.scene) sceneName = std::to_string(*scenario.scene);
-    if (!sceneName.empty()) {
-        long long n = 0;
-        if (parseInt(sceneName, n)) sceneIndex = static_cast<int>(n);
-        else sceneIndex = world.sceneIndexByName(sceneName);
-        if (sceneIndex < 0 || sceneIndex >= world.sceneCount() || world.scenePath(sceneIndex).empty()) {
-            logError("no scene '" + sceneName + "' in the build list");
-            backend->stop(world);
+        input().reset();
+        world_ = std::make_unique<World>(contentRoots(opt_));
+        World& world = *world_;
+        world.waitForBackgroundLoads = opt_.headless;
+        // Made before the first file is read, so that it sees every one.
+        if (opt_.watch) watcher_ = std::make_unique<ContentWatcher>(world);
+        try {
+            world.loadBuildList();
+        } catch (const ContentError& e) {
+            logError(e.what());
             return 1;
         }
-    }
 
-    // A start-up resource or the first scene that cannot be loaded stops the
-    // game before its first frame, with the reason shown and a failing exit.
-    try {
-        runStartupHooks(world);
-        world.loadSceneNow(sceneIndex);
-    } catch (const ContentError& e) {
-        logError(std::string("start-up: ") + e.what());
-        backend->showStartError(e.what());
-        backend->stop(world);
-        return 1;
-    }
+        if (!opt_.extra.empty()) {
+            auto it = tools().find(opt_.extra.front());
+            std::vector<std::string> args(opt_.extra.begin() + 1, opt_.extra.end());
+            return it->second.tool(args, world);
+        }
 
-    ScenarioPlayer player(scenario, world);
-    std::unique_ptr<AppDriver> driver = driverFactory() ? driverFactory()(world, opt) : nullptr;
-    int code = 0;
-    double dt = 1.0 / 60.0;
-    for (long long frame = 0;; ++frame) {
-        if (!opt.scenario.empty()) {
-            ScenarioPlayer::Result r = player.runStepsFor(frame);
-            if (r == ScenarioPlayer::Result::Failed) { code = 2; break; }
-            if (r == ScenarioPlayer::Result::Quit) break;
-            if (r == ScenarioPlayer::Result::Finished && !opt.frames && !driver) break;
+        backend_ = opt_.headless ? makeHeadlessBackend() : makeWindowedBackend();
+        if (!backend_) {
+            logError("this build has no windowed back end; run with --headless");
+            return 1;
         }
-        if (opt.frames && frame >= *opt.frames) {
-            if (driver) code = driver->framesRanOut(world);
-            break;
-        }
-        if (AppDriverFactory make = std::exchange(pendingDriver(), nullptr)) driver = make(world, opt);
-        if (driver) {
-            if (std::optional<int> end = driver->beforeFrame(world, frame)) {
-                code = *end;
-                break;
+        if (!backend_->start(world)) return 1;
+
+        int sceneIndex = 0;
+        std::string sceneName = opt_.scene;
+        if (sceneName.empty() && scenario_.scene) sceneName = std::to_string(*scenario_.scene);
+        if (!sceneName.empty()) {
+            long long n = 0;
+            if (parseInt(sceneName, n)) sceneIndex = static_cast<int>(n);
+            else sceneIndex = world.sceneIndexByName(sceneName);
+            if (sceneIndex < 0 || sceneIndex >= world.sceneCount() || world.scenePath(sceneIndex).empty()) {
+                logError("no scene '" + sceneName + "' in the build list");
+                backend_->stop(world);
+                return 1;
             }
-            if (driver->finished()) driver.reset();
         }
-        if (!backend->pumpEvents(world)) break;
-        world.frame(dt);
-        dt = backend->present(world);
-        if (frame == 0) reportFirstFrame();
-        if (watcher) watcher->tick(dt);
+
+        // A start-up resource or the first scene that cannot be loaded stops the
+        // game before its first frame, with the reason shown and a failing exit.
+        try {
+            runStartupHooks(world);
+            world.loadSceneNow(sceneIndex);
+        } catch (const ContentError& e) {
+            logError(std::string("start-up: ") + e.what());
+            backend_->showStartError(e.what());
+            backend_->stop(world);
+            return 1;
+        }
+        player_ = std::make_unique<ScenarioPlayer>(scenario_, world);
+        driver_ = driverFactory() ? driverFactory()(world, opt_) : nullptr;
+        return std::nullopt;
+    }
+
+    // One frame; false when the run is over.
+    bool frame() {
+        World& world = *world_;
+        if (!opt_.scenario.empty()) {
+            ScenarioPlayer::Result r = player_->runStepsFor(frame_);
+            if (r == ScenarioPlayer::Result::Failed) { code_ = 2; return false; }
+            if (r == ScenarioPlayer::Result::Quit) return false;
+            if (r == ScenarioPlayer::Result::Finished && !opt_.frames && !driver_) return false;
+        }
+        if (opt_.frames && frame_ >= *opt_.frames) {
+            if (driver_) code_ = driver_->framesRanOut(world);
+            return false;
+        }
+        if (AppDriverFactory make = std::exchange(pendingDriver(), nullptr)) driver_ = make(world, opt_);
+        if (driver_) {
+            if (std::optional<int> end = driver_->beforeFrame(world, frame_)) {
+                code_ = *end;
+                return false;
+            }
+            if (driver_->finished()) driver_.reset();
+        }
+        if (!backend_->pumpEvents(world)) return false;
+        world.frame(dt_);
+        dt_ = backend_->present(world);
+        if (frame_ == 0) reportFirstFrame();
+        if (watcher_) watcher_->tick(dt_);
         // A driver plays ahead on copies of the game, which step 1/60 s a
         // frame; the window keeps to the same steps so it shows what they saw.
-        if (driver) dt = 1.0 / 60.0;
-        if (world.quitRequested()) break;
+        if (driver_) dt_ = 1.0 / 60.0;
+        ++frame_;
+        return !world.quitRequested();
     }
-    world.applicationQuit();
-    backend->stop(world);
-    return code;
+
+    int end() {
+        world_->applicationQuit();
+        backend_->stop(*world_);
+        return code_;
+    }
+
+private:
+    AppOptions opt_;
+    Scenario scenario_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<ScenarioPlayer> player_;
+    std::unique_ptr<AppDriver> driver_;
+    std::unique_ptr<ContentWatcher> watcher_;
+    long long frame_ = 0;
+    double dt_ = 1.0 / 60.0;
+    int code_ = 0;
+};
+
+}  // namespace
+
+int runApp(const AppOptions& opt) {
+    auto run = std::make_unique<AppRun>(opt);
+    if (std::optional<int> code = run->begin()) return *code;
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: one frame per animation frame, paced to the
+    // display. This call does not return.
+    emscripten_set_main_loop_arg(
+        [](void* p) {
+            auto* r = static_cast<AppRun*>(p);
+            if (r->frame()) return;
+            emscripten_cancel_main_loop();
+            r->end();
+            delete r;
+        },
+        run.release(), 0, 1);
+    return 0;
+#else
+    while (run->frame()) {
+    }
+    return run->end();
+#endif
 }
 
 int appMain(int argc, char** argv) {

@@ -64,6 +64,10 @@ bool parseOptions(int argc, char** argv, AppOptions& out, std::string& error);
 // Where saved files go (--data-dir, else SDL's per-user folder).
 const std::filesystem::path& dataDir();
 void setDataDir(std::filesystem::path dir);
+// Makes what was just written in dataDir() last where files live in memory
+// first: the browser build copies the folder to the page's IndexedDB (in
+// the background, a moment later). Nothing to do on desktops.
+void flushDataDir();
 
 // The folders content is read from: the content folder, then the generated
 // content of the build (sounds, video).

@@ -29,6 +29,11 @@ namespace clamber {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);
@@ -127,9 +132,11 @@ public:
         device_->resetStats();
 
         // Vsync paces to the display; a target frame rate paces further.
+        // In the browser the page's animation frames pace, and a wait would
+        // only block the page.
         const int fps = world.time().targetFrameRate;
         Clock::time_point now = Clock::now();
-        if (fps > 0) {
+        if (fps > 0 && !kBrowser) {
             const auto due = last_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             if (due > now) {
                 std::this_thread::sleep_until(due);

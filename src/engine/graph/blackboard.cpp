@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/content.h"
+#include "engine/services/charconv.h"
 
 namespace clamber {
 
@@ -231,7 +232,7 @@ private:
             p_ = q;
             return true;
         }
-        auto rd = std::from_chars(b, q, d);
+        auto rd = fromChars(b, q, d);
         if (rd.ec != std::errc() || rd.ptr != q) return false;
         whole = false;
         p_ = q;

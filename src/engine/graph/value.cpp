@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/content.h"
+#include "engine/services/charconv.h"
 #include "engine/services/log.h"
 
 namespace clamber {
@@ -64,7 +65,7 @@ Number parseNumber(std::string_view s) {
     auto r = std::from_chars(b, e, i);
     if (r.ec == std::errc() && r.ptr == e) return {true, true, i, static_cast<double>(i)};
     double d = 0;
-    auto rd = std::from_chars(b, e, d);
+    auto rd = fromChars(b, e, d);
     if (rd.ec == std::errc() && rd.ptr == e) return {true, false, 0, d};
     return n;
 }
@@ -115,8 +116,8 @@ void appendFloat(std::string& out, double v, bool single) {
     if (std::isnan(v)) { out += "\"NaN\""; return; }
     if (std::isinf(v)) { out += v > 0 ? "\"Infinity\"" : "\"-Infinity\""; return; }
     char buf[32];
-    auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                    : std::to_chars(buf, buf + sizeof buf, v);
+    auto r = single ? toChars(buf, buf + sizeof buf, static_cast<float>(v))
+                    : toChars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 
@@ -124,8 +125,8 @@ void appendTextFloat(std::string& out, double v, bool single) {
     if (std::isnan(v)) { out += "NaN"; return; }
     if (std::isinf(v)) { out += v > 0 ? "Infinity" : "-Infinity"; return; }
     char buf[32];
-    auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                    : std::to_chars(buf, buf + sizeof buf, v);
+    auto r = single ? toChars(buf, buf + sizeof buf, static_cast<float>(v))
+                    : toChars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 

@@ -47,7 +47,9 @@ public:
     bool runToEnd() const {
         int rc = sqlite3_step(s_);
         done();
-        return rc == SQLITE_DONE;
+        if (rc != SQLITE_DONE) return false;
+        flushDataDir();  // the browser keeps the file in memory until then
+        return true;
     }
 
 private:

@@ -24,7 +24,7 @@
 // when its object is deactivated); stopAllRoutines ends them at once.
 #pragma once
 
-#include <coroutine>
+#include "engine/scene/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -51,18 +51,18 @@ public:
         Wait wait;
         double deadline = 0;        // of the current wait, set when it begins
         uint64_t armedFrame = 0;    // the frame the current wait began on
-        std::coroutine_handle<promise_type> child;  // nested routine being awaited
-        std::coroutine_handle<promise_type> parent;
+        coro::coroutine_handle<promise_type> child;  // nested routine being awaited
+        coro::coroutine_handle<promise_type> parent;
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}
