@@ -43,7 +43,6 @@ test-asan: deps
 
 test: test-plain test-asan
 
-# Each benchmark runs BENCH_REPS times; the goals take the median.
 # The browser build needs the sounds and the guide video that the desktop
 # tools generate.
 web: configure
@@ -57,6 +56,7 @@ serve-web:
 test-web: web
 	python3 tools/web/browser_test.py $(WEB_BUILD)
 
+# Each benchmark runs BENCH_REPS times; the goals take the median.
 bench: build
 	./$(BUILD)/bench/clamber_bench --benchmark_filter='$(BENCH_FILTER)' \
 	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_display_aggregates_only=true \
