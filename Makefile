@@ -16,6 +16,8 @@ FUZZERS ?= scene template tiled graph signal blackboard sprite scenario
 WEB_BUILD := build-web
 WEB_PORT ?= 8000
 CMAKE_FLAGS ?=
+# Debian's python, which has python3-selenium (another python3 may come first on PATH).
+WEB_PYTHON ?= /usr/bin/python3
 BENCH_REPS ?= 5
 BENCH_FILTER ?= .
 
@@ -41,7 +43,7 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+test: test-plain test-asan test-web
 
 # The browser build needs the sounds and the guide video that the desktop
 # tools generate.
@@ -51,10 +53,10 @@ web: configure
 	@JOBS=$(JOBS) sh tools/web/build.sh $(WEB_BUILD) $(BUILD)
 
 serve-web:
-	python3 tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
+	$(WEB_PYTHON) tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
 
 test-web: web
-	python3 tools/web/browser_test.py $(WEB_BUILD)
+	$(WEB_PYTHON) tools/web/browser_test.py $(WEB_BUILD)
 
 # Each benchmark runs BENCH_REPS times; the goals take the median.
 bench: build

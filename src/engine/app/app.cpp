@@ -447,6 +447,8 @@ public:
         return !world.quitRequested();
     }
 
+    World& world() { return *world_; }
+
     int end() {
         world_->applicationQuit();
         backend_->stop(*world_);
@@ -468,21 +470,37 @@ private:
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+AppRun* g_pageRun = nullptr;  // the run the page's main loop drives
+}  // namespace
+
+// The page's look at the running game (window.clamber.state() in the
+// page's script, used by the browser test): an automation dump as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* clamber_dump_state() {
+    static std::string text;
+    text = g_pageRun ? dumpState(g_pageRun->world()).dump() : "null";
+    return text.c_str();
+}
+#endif
+
 int runApp(const AppOptions& opt) {
     auto run = std::make_unique<AppRun>(opt);
     if (std::optional<int> code = run->begin()) return *code;
 #ifdef __EMSCRIPTEN__
     // The browser owns the loop: one frame per animation frame, paced to the
     // display. This call does not return.
+    g_pageRun = run.release();
     emscripten_set_main_loop_arg(
         [](void* p) {
             auto* r = static_cast<AppRun*>(p);
             if (r->frame()) return;
             emscripten_cancel_main_loop();
             r->end();
+            g_pageRun = nullptr;
             delete r;
         },
-        run.release(), 0, 1);
+        g_pageRun, 0, 1);
     return 0;
 #else
     while (run->frame()) {

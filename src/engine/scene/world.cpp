@@ -369,10 +369,17 @@ std::shared_ptr<SceneLoad> World::loadSceneAsync(int buildIndex) {
         load->done_ = true;
         return load;
     }
-    // Reading and parsing happen on a worker; building waits for the main thread.
+    // Reading and parsing happen on a worker; building waits for the main
+    // thread. The browser build has no threads: there the main thread reads
+    // the scene at the end of the frame that asked for it.
+#ifdef __EMSCRIPTEN__
+    constexpr std::launch kWorker = std::launch::deferred;
+#else
+    constexpr std::launch kWorker = std::launch::async;
+#endif
     Assets* assets = &assets_;
     std::string file = load->file_;
-    load->parsed_ = std::async(std::launch::async, [assets, file] {
+    load->parsed_ = std::async(kWorker, [assets, file] {
         return json{{"objects", expandSceneDocument(assets->readJson(file), *assets, file)}};
     });
     asyncLoads_.push_back(load);
@@ -412,7 +419,7 @@ void World::switchSceneIfDue() {
         // does not depend on how fast the worker thread was.
         if (!l->ready_ && l->parsed_.valid() &&
             ((waitForBackgroundLoads && l->allowSceneActivation) ||
-             l->parsed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+             l->parsed_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout)) {
             try {
                 l->ready_ = l->parsed_.get();
             } catch (const std::exception& e) {

@@ -16,8 +16,14 @@
     frames: 0,        // game frames run
     firstFrameMs: 0,  // from the start of loading to the end of the first frame
     frameMs: [],      // the time each of the last 600 frames took to run
+    frameGapMs: [],   // the time from each of the last 600 frames to the next
     log: [],          // the game's output lines
     flushes: 0,       // copies of the data folder to IndexedDB finished
+  };
+
+  // The game's state as an automation dump (docs/automation.md).
+  page.state = function () {
+    return page.started ? JSON.parse(UTF8ToString(Module._clamber_dump_state())) : null;
   };
 
   function show(el, on) { el.style.display = on ? 'flex' : 'none'; }
@@ -102,7 +108,7 @@
     canvas.addEventListener(t, function (e) { e.preventDefault(); }, { passive: false });
   });
 
-  let frameStart = 0;
+  let frameStart = 0, lastFrameEnd = 0;
 
   // Options from the address: ?scene=N opens a scene, ?seed=N fixes the seed.
   const args = ['--data-dir', DATA_DIR];
@@ -123,6 +129,9 @@
       if (++page.frames === 1) page.firstFrameMs = now;
       page.frameMs.push(now - frameStart);
       if (page.frameMs.length > 600) page.frameMs.shift();
+      if (lastFrameEnd) page.frameGapMs.push(now - lastFrameEnd);
+      if (page.frameGapMs.length > 600) page.frameGapMs.shift();
+      lastFrameEnd = now;
     },
     print: function (t) { page.log.push(t); console.log(t); },
     printErr: function (t) { page.log.push(t); console.warn(t); },
