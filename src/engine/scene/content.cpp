@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/scene/world.h"
+#include "engine/services/charconv.h"
 #include "engine/services/log.h"
 
 namespace clamber {
@@ -308,7 +309,7 @@ std::string dumpColor(const Color& c) {
 
 double dumpFloat(float f) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    auto r = toChars(buf, buf + sizeof buf, f);
     return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
