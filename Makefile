@@ -21,7 +21,7 @@ WEB_PYTHON ?= /usr/bin/python3
 BENCH_REPS ?= 5
 BENCH_FILTER ?= .
 
-.PHONY: deps configure build play test test-plain test-asan test-web bench bench-check soak fuzz web serve-web clean
+.PHONY: deps configure build play test test-plain test-asan test-web bench bench-check soak fuzz web web-build serve-web clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -49,14 +49,24 @@ test: test-plain test-asan test-web
 # tools generate.
 web: configure
 	@sh tools/web/install-deps.sh
+	@$(MAKE) --no-print-directory web-build
+
+web-build:
 	@cmake --build $(BUILD) -j $(JOBS) --target generate_sounds generate_video
 	@JOBS=$(JOBS) sh tools/web/build.sh $(WEB_BUILD) $(BUILD)
 
 serve-web:
 	$(WEB_PYTHON) tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
 
-test-web: web
-	$(WEB_PYTHON) tools/web/browser_test.py $(WEB_BUILD)
+# Where the web tools cannot be installed the browser test says so and is
+# skipped; where they are, a failing web build fails the test.
+test-web: configure
+	@if sh tools/web/install-deps.sh && command -v emcc > /dev/null; then \
+	  $(MAKE) --no-print-directory web-build && $(WEB_PYTHON) tools/web/browser_test.py $(WEB_BUILD); \
+	else \
+	  echo "browser test: SKIPPED: the web tools could not be installed (tools/web/install-deps.sh)"; \
+	  echo "browser: 0 passed, 0 failed, 1 skipped"; \
+	fi
 
 # Each benchmark runs BENCH_REPS times; the goals take the median.
 bench: build

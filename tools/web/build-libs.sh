@@ -157,6 +157,25 @@ build_mixer() {
 }
 
 which emcc > /dev/null || { echo "web libraries: emcc missing (run tools/web/install-deps.sh)" >&2; exit 1; }
-# WEB_LIBS picks some (in this order: the SDL libraries find SDL2 in the prefix).
-for lib in ${WEB_LIBS:-sdl2 box2d sqlite freetype ttf image mixer}; do build_$lib; done
+# WEB_LIBS picks some, built in that order (the SDL libraries find SDL2 and
+# FreeType in the prefix).
+if [ -n "$WEB_LIBS" ]; then
+  for lib in $WEB_LIBS; do build_$lib; done
+else
+  # Every source is fetched first, one apt-get at a time; then the libraries
+  # are built in two waves of ones that do not need each other, side by
+  # side: most of the time goes into CMake's configure checks, one core each.
+  for pkg in libsdl2 box2d sqlite3 freetype libsdl2-ttf libsdl2-image libsdl2-mixer; do
+    unpack $pkg > /dev/null
+  done
+  wave() {
+    pids=""
+    for lib in "$@"; do build_$lib & pids="$pids $!"; done
+    failed=""
+    for p in $pids; do wait "$p" || failed=1; done
+    [ -z "$failed" ] || { echo "web libraries: a build failed (its log is shown above)" >&2; exit 1; }
+  }
+  wave sdl2 box2d sqlite freetype
+  wave ttf image mixer
+fi
 log "ready in $PREFIX"

@@ -38,6 +38,7 @@ if [ -n "$missing" ]; then
   echo "Installing:$missing"
   need_update=1
 fi
-[ -n "$need_update" ] && $SUDO apt-get update -qq
-[ -n "$missing" ] && $SUDO apt-get install -y -qq --no-install-recommends $missing
-exit 0
+# Another apt at work holds the lock for a while: wait for it.
+LOCK="-o DPkg::Lock::Timeout=300"
+if [ -n "$need_update" ]; then $SUDO apt-get $LOCK update -qq; fi
+if [ -n "$missing" ]; then $SUDO apt-get $LOCK install -y -qq --no-install-recommends $missing; fi
