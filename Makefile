@@ -58,15 +58,10 @@ web-build:
 serve-web:
 	$(WEB_PYTHON) tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
 
-# Where the web tools cannot be installed the browser test says so and is
-# skipped; where they are, a failing web build fails the test.
-test-web: configure
-	@if sh tools/web/install-deps.sh && command -v emcc > /dev/null; then \
-	  $(MAKE) --no-print-directory web-build && $(WEB_PYTHON) tools/web/browser_test.py $(WEB_BUILD); \
-	else \
-	  echo "browser test: SKIPPED: the web tools could not be installed (tools/web/install-deps.sh)"; \
-	  echo "browser: 0 passed, 0 failed, 1 skipped"; \
-	fi
+# A web tool that cannot be installed fails the test; the browser test
+# itself is skipped, saying why, only where Chromium cannot start.
+test-web: web
+	$(WEB_PYTHON) tools/web/browser_test.py $(WEB_BUILD)
 
 # Each benchmark runs BENCH_REPS times; the goals take the median.
 bench: build

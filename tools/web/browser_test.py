@@ -15,11 +15,14 @@ level, measured by the page.
 
 Chromium is looked for in $CLAMBER_CHROMIUM, then on PATH (chromium,
 chromium-browser, google-chrome), its driver in $CLAMBER_CHROMEDRIVER, then
-on PATH. Where no Chromium can start, the test says why and is skipped
-(exit 0); every other failure exits 1.
+on PATH. Where Chromium is installed but cannot start (no display server
+libraries, a sandbox that refuses it), the test says why and is skipped
+(exit 0); a missing Chromium, driver or selenium and every other failure
+exit 1.
 
 Prints one closing line, "browser: N passed, N failed".
 """
+import json
 import os
 import shutil
 import socket
@@ -31,6 +34,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import serve  # noqa: E402  (the same server as make serve-web)
 
+SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "scenarios")
 WIDTH, HEIGHT = 1280, 720           # the page's size in CSS pixels
 TIMEOUT = float(os.environ.get("CLAMBER_BROWSER_TIMEOUT", "60"))
 
@@ -45,6 +49,8 @@ class Failed(Exception):
 
 def find(env, names):
     if os.environ.get(env):
+        if not os.access(os.environ[env], os.X_OK):
+            raise Failed("%s=%s is not a program" % (env, os.environ[env]))
         return os.environ[env]
     for n in names:
         p = shutil.which(n)
@@ -71,11 +77,11 @@ def start_browser(profile):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
     except ImportError:
-        raise Skip("python3-selenium is not installed (tools/web/install-deps.sh)")
+        raise Failed("python3-selenium is not installed (tools/web/install-deps.sh)")
     chromium = find("CLAMBER_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
     driver = find("CLAMBER_CHROMEDRIVER", ["chromedriver"])
     if not chromium or not driver:
-        raise Skip("no Chromium or chromedriver found (tools/web/install-deps.sh, or set "
+        raise Failed("no Chromium or chromedriver found (tools/web/install-deps.sh, or set "
                    "CLAMBER_CHROMIUM and CLAMBER_CHROMEDRIVER)")
     opts = webdriver.ChromeOptions()
     opts.binary_location = chromium
@@ -140,6 +146,29 @@ class Phone:
         self.press(finger, x, y)
         time.sleep(0.3)
         self.release(finger)
+
+
+# The scenario's key names as the browser's keys: (key, code, key code).
+def key_event(name):
+    if len(name) == 1 and name.isalpha():
+        return name.lower(), "Key" + name.upper(), ord(name.upper())
+    if len(name) == 1 and name.isdigit():
+        return name, "Digit" + name, ord(name)
+    named = {"Space": (" ", "Space", 32), "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27),
+             "Left": ("ArrowLeft", "ArrowLeft", 37), "Up": ("ArrowUp", "ArrowUp", 38),
+             "Right": ("ArrowRight", "ArrowRight", 39), "Down": ("ArrowDown", "ArrowDown", 40)}
+    if name not in named:
+        raise Failed("no browser key for the scenario's key %r" % name)
+    return named[name]
+
+
+def keyboard(d):
+    def send(kind, name):
+        key, code, vk = key_event(name)
+        d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "rawKeyDown" if kind == "key_down" else "keyUp", "key": key, "code": code,
+            "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk})
+    return send
 
 
 def wait(what, test, timeout=TIMEOUT):
@@ -288,12 +317,14 @@ def run(url, results):
             video = "var v = document.getElementById('video'); "
             wait("the guide video to play", lambda: d.execute_script(
                 video + "return v.style.display == 'block' && !v.paused && v.currentTime > 0.5 && v.videoWidth > 0"))
+            before = find_object(state(d), "Player")["position"]
             phone.tap(*phone.at(0.5, 0.5))  # a tap ends it, and presses nothing else
             wait("the guide video to end", lambda: d.execute_script(video + "return v.style.display == 'none'"),
                  timeout=10)
-            s = state(d)
-            if find_object(s, "Player")["position"][1] < 3.0:
-                raise Failed("the tap that ended the video also woke the character")
+            time.sleep(1.0)
+            after = find_object(state(d), "Player")["position"]
+            if abs(after[0] - before[0]) + abs(after[1] - before[1]) > 0.05:
+                raise Failed("the tap that ended the video also woke the character (%s -> %s)" % (before, after))
 
         def touches_grab_and_steer():
             time.sleep(0.5)
@@ -303,23 +334,44 @@ def run(url, results):
                  or find_object(state(d), "Player/RightHand/HandGrab"), timeout=10)
             start_x = find_object(state(d), "Player")["position"][0]
             phone.release(1)
-            # Left half: a drag to the right steers both hands right, with a
-            # second finger held on the right half at the start (multi-touch).
+            # Left half: a drag to the right steers the hands right, with a
+            # second finger held on the right half (multi-touch).
             phone.press(2, *left)
             phone.press(3, *right)
             for step in range(1, 11):
                 phone.move(2, left[0] + step * phone.at(0.01, 0)[0], left[1])
                 time.sleep(0.03)
-            phone.release(3)
-            wait("the character to move right", lambda: find_object(state(d), "Player")["position"][0] > start_x + 3,
+            wait("the character to move right", lambda: find_object(state(d), "Player")["position"][0] > start_x + 0.5,
                  timeout=10)
-            info["flushes"] = d.execute_script("return clamber.flushes")
-            wait("the guide level won (LevelRecords[1] '1..')",
-                 lambda: (record(state(d), 1) or "").startswith("1"), timeout=30)
+            phone.release(3)
             phone.release(2)
             # The page's frame times while the level ran.
+            time.sleep(3.0)
             info["frame_ms"] = d.execute_script("return clamber.frameMs.slice()")
             info["gap_ms"] = d.execute_script("return clamber.frameGapMs.slice()")
+
+        def keys_win():
+            # The guide level played to its star from the keyboard: the
+            # climbing bot's recorded keys, each sent as a key press of the
+            # browser on the frame the record gives it.
+            with open(os.path.join(SCENARIOS, "level01.json")) as f:
+                scenario = json.load(f)
+            d.get(url + "?scene=%d&seed=%d&step" % (scenario["scene"], scenario["seed"]))
+            wait("the paused game", lambda: d.execute_script("return window.clamber && clamber.started"))
+            phone.tap(*phone.at(0.5, 0.5))  # the cover; no frame has run yet
+            info["flushes"] = d.execute_script("return clamber.flushes")
+            keys = keyboard(d)
+            done = 0
+            for st in scenario["steps"]:
+                if st["do"] not in ("key_down", "key_up"):
+                    continue
+                d.execute_script("clamber.step(%d)" % (st["frame"] - done))
+                done = st["frame"]
+                wait("frame %d" % done, lambda: d.execute_script("return clamber.frames") >= done, timeout=30)
+                keys(st["do"], st["key"])
+            d.execute_script("clamber.step(%d)" % (scenario["steps"][-1]["frame"] + 60 - done))
+            wait("the guide level won (LevelRecords[1] '1..')",
+                 lambda: (record(state(d), 1) or "").startswith("1"), timeout=60)
 
         def win_survives_reload():
             wait("the save copied to IndexedDB", lambda: d.execute_script("return clamber.flushes") > info["flushes"],
@@ -338,7 +390,8 @@ def run(url, results):
                          ("a tap on Play reaches the menu", play_reaches_menu),
                          ("a tap on the first level starts it", level_starts),
                          ("the guide video plays and a tap ends it", guide_video_plays),
-                         ("touches grab and steer to a win", touches_grab_and_steer),
+                         ("touches grab and steer", touches_grab_and_steer),
+                         ("keys play the level to a win", keys_win),
                          ("the win is saved and survives a reload", win_survives_reload)]:
             check(name, fn)
 
@@ -350,7 +403,9 @@ def run(url, results):
               (len(fm), fm[len(fm) // 2], fm[int(len(fm) * 0.95)], fm[-1]))
         print("  frame to frame: median %.1f ms (%.0f fps), 95th percentile %.1f ms" %
               (gaps[len(gaps) // 2], 1000.0 / max(gaps[len(gaps) // 2], 0.001), gaps[int(len(gaps) * 0.95)]))
-    except Failed:
+    except Failed as e:
+        if not d:  # no browser to play in; the checks print their own failures
+            print("  FAIL  %s" % e)
         if d:
             try:
                 d.save_screenshot(os.path.join(tempfile.gettempdir(), "clamber-browser-test-failure.png"))

@@ -9,6 +9,8 @@
 //   CLAMBER_FRAME_SECONDS=S      every frame advances the clocks by S seconds,
 //                                however long it really took (screenshot checks
 //                                that must see the same moment on any machine)
+//   CLAMBER_VIDEO=skip           clips complete at once, as in a headless run
+//                                (a recorded run replayed in a window)
 #include <SDL.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "engine/scene/world.h"
 #include "engine/services/log.h"
 #include "engine/services/window.h"
+#include "engine/video/video.h"
 
 namespace clamber {
 namespace {
@@ -81,6 +84,7 @@ public:
             if (const char* n = env("CLAMBER_SCREENSHOT_FRAME")) screenshotFrame_ = std::strtoull(n, nullptr, 10);
         }
         if (const char* s = env("CLAMBER_FRAME_SECONDS")) frameSeconds_ = std::strtod(s, nullptr);
+        if (const char* v = env("CLAMBER_VIDEO"); v && std::string(v) == "skip") setVideoOutput(VideoOutput::Skip);
         last_ = Clock::now();
         return true;
     }

@@ -70,7 +70,9 @@ TEST(CharconvTest, PortableReadingAcceptsWhatStdAccepts) {
         EXPECT_EQ(a.ec, b.ec) << s;
         if (c.ok) {
             EXPECT_EQ(static_cast<size_t>(a.ptr - s.data()), c.used) << s;
-            if (!std::isnan(theirs)) EXPECT_EQ(ours, theirs) << s;
+            if (!std::isnan(theirs)) {
+                EXPECT_EQ(ours, theirs) << s;
+            }
         } else {
             EXPECT_EQ(ours, -7) << s << ": a failed read leaves the value";
         }

@@ -19,6 +19,7 @@
     frameGapMs: [],   // the time from each of the last 600 frames to the next
     log: [],          // the game's output lines
     flushes: 0,       // copies of the data folder to IndexedDB finished
+    held: false,      // ?step: frames run only when step() allows them
   };
 
   // The game's state as an automation dump (docs/automation.md).
@@ -118,12 +119,26 @@
     if (v !== null && /^[A-Za-z0-9_-]{1,32}$/.test(v)) args.push('--' + key, v);
   }
 
+  // ?step holds the game until step(n) lets n more frames run, each 1/60 s
+  // of game time, with clips completing at once: input given between frames
+  // lands on the frame it was meant for, so a run recorded headless plays
+  // the same in the page.
+  let allowed = 0;
+  page.held = query.has('step');
+  page.step = function (n) { allowed += n; };
+
   window.Module = {
     canvas: canvas,
     arguments: args,
     clamberVideo: clamberVideo,
     clamberFlush: flush,
-    preMainLoop: function () { frameStart = performance.now(); },
+    preMainLoop: function () {
+      if (page.held) {
+        if (allowed <= 0) return false;
+        allowed--;
+      }
+      frameStart = performance.now();
+    },
     postMainLoop: function () {
       const now = performance.now();
       if (++page.frames === 1) page.firstFrameMs = now;
@@ -137,6 +152,10 @@
     printErr: function (t) { page.log.push(t); console.warn(t); },
     setStatus: function (t) { if (t) status.firstChild.nodeValue = t; },
     preRun: [function () {
+      if (page.held) {
+        ENV.CLAMBER_FRAME_SECONDS = String(1 / 60);
+        ENV.CLAMBER_VIDEO = 'skip';
+      }
       FS.mkdir(DATA_DIR);
       FS.mount(IDBFS, {}, DATA_DIR);
       addRunDependency('clamber-data');
