@@ -192,6 +192,14 @@ def find_object(s, path):
     return None
 
 
+def find_named(s, name):
+    """The first live object called name, wherever the layout puts it."""
+    for o in s["objects"]:
+        if o["path"].rsplit("/", 1)[-1] == name and o["active"]:
+            return o
+    return None
+
+
 def record(s, level):
     records = s["data"].get("LevelRecords") or []
     return records[level] if level < len(records) else None
@@ -304,11 +312,11 @@ def run(url, results):
             play = info["play"]
             phone.tap(play[0], play[1])
             wait("the level menu (scene 65)", lambda: (state(d) or {}).get("scene") == 65)
-            wait("the first level's button", lambda: find_object(state(d), "Canvas/Levels/Level1"))
+            wait("the first level's button", lambda: find_named(state(d), "Level1"))
 
         def level_starts():
             time.sleep(1.0)  # the menu's fade
-            b = find_object(state(d), "Canvas/Levels/Level1")["position"]
+            b = find_named(state(d), "Level1")["position"]
             phone.tap(b[0], b[1])
             wait("the guide level (scene 1)", lambda: (state(d) or {}).get("scene") == 1)
             wait("the character", lambda: find_object(state(d), "Player"))
