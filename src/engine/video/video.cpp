@@ -137,6 +137,12 @@ void VideoPlayer::drawAll(RenderDevice& device, World& world) {
         if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) p->draw(device);
 }
 
+bool VideoPlayer::hasScreen(const World& world) {
+    for (VideoPlayer* p : g_playing)
+        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) return true;
+    return false;
+}
+
 void VideoPlayer::takeInput(World& world) {
     bool shown = false;
     for (VideoPlayer* p : g_playing)

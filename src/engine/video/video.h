@@ -118,6 +118,9 @@ public:
     // The input step (before the UI's): while a clip of the world shows,
     // takes this frame's presses for it, so nothing under it sees them.
     static void takeInput(World& world);
+    // A player is on screen in this world (it has the screen, as a phone's
+    // full-screen player has the whole app, so the game's clocks wait).
+    static bool hasScreen(const World& world);
 
     void onStart() override;
     void onUpdate() override;

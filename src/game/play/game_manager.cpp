@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/services/log.h"
+#include "engine/video/video.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/game_data_manager.h"
 #include "game/menu/full_screen_mask.h"
@@ -86,7 +87,8 @@ void GameManagerCtr::onStart() {
 }
 
 void GameManagerCtr::onUpdate() {
-    if (!isStop_) {
+    // The level clock waits while the guide video has the screen.
+    if (!isStop_ && !VideoPlayer::hasScreen(world())) {
         timer_ -= world().time().deltaTime;
         const float r = timeMax > 0 ? timer_ / timeMax : 0.0f;
         if (timeSprites.size() >= 4) {

@@ -1,6 +1,8 @@
 #include "game/play/game_manager.h"
 
 #include "engine/ui/ui.h"
+#include "engine/video/video.h"
+#include "game/menu/video_player_ctr.h"
 #include "play_fixture.h"
 
 namespace clamber {
@@ -191,6 +193,27 @@ TEST_F(GameManagerTest, TheTimeBarTurnsRedAndTheLevelRunsOn) {
     run(1.5);
     EXPECT_FALSE(active("TimeStar"));  // only the time star is lost
     EXPECT_TRUE(active("PassStar"));
+}
+
+// The guide video has the whole screen, as a phone's player has the app:
+// the level clock starts counting only once it is over.
+TEST_F(GameManagerTest, TheClockWaitsWhileTheGuideVideoShows) {
+    setVideoOutput(VideoOutput::Show);
+    std::filesystem::create_directories(dir_ / "content/video");
+    std::filesystem::copy_file(std::filesystem::path(CLAMBER_GENERATED_CONTENT) / "video/GuideVideo.mp4",
+                               dir_ / "content/video/GuideVideo.mp4");
+    GameManagerCtr* m = open(5);
+    Object* guide = world->createObject("Guide");
+    guide->addComponent<VideoPlayerCtr>();
+    run(2);
+    auto* player = guide->getComponent<VideoPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FLOAT_EQ(m->timer(), 60);
+    player->stop();
+    run(1);
+    EXPECT_NEAR(m->timer(), 59, 0.05);
+    setVideoOutput(VideoOutput::Auto);
 }
 
 TEST_F(GameManagerTest, TheGuideLevelUsesTheFirstPageAndUnlocksLevelTwo) {
