@@ -514,7 +514,8 @@ def round_icon_button(name, pos, spr, label, kids, components, anchor=(0, 0)):
 
 
 def star_chest():
-    chest = node("Chest", [rt((170, 170), (0, 14))], scale=0.88, children=[
+    # Small and high in the circle, clear of the caption across its foot, as on the skins button.
+    chest = node("Chest", [rt((170, 170), (0, 26))], scale=0.72, children=[
         node("Box", [rt((150, 96), (0, -22)), image(SPR["chest"])]),
         node("Lid", [rt((162, 62), (0, 40)), image(SPR["chest_lid"])]),
         node("Band", [rt((30, 150), (0, 0)), image(SPR["chest_band"])]),

@@ -265,6 +265,25 @@ TEST_F(MenuSceneTest, TheStarChestPaysAndMovesItsTargetOn) {
     EXPECT_FALSE(at("Canvas/StarChest/Ready").activeSelf());
 }
 
+// The round buttons at the foot of the menu: the words on them keep clear
+// of the picture they name.
+TEST_F(MenuSceneTest, TheCornerButtonsKeepTheirCaptionsOffTheirPictures) {
+    openMenuFromTheStart();
+    struct Box { float x0, y0, x1, y1; };
+    auto box = [&](const std::string& path) {
+        std::array<Vec3, 4> c;
+        rectOf(at(path)).worldCorners(c);
+        return Box{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    auto apart = [](Box a, Box b) { return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0; };
+    struct Button { std::string at; std::vector<const char*> words, picture; };
+    for (const Button& b : {Button{"Canvas/StarChest/", {"Label", "Progress"}, {"Chest/Box", "Chest/Lid", "Chest/Band"}},
+                            Button{"Canvas/GiftBox/", {"Price"}, {"Box/Body", "Box/Lid"}}})
+        for (const char* w : b.words)
+            for (const char* p : b.picture)
+                EXPECT_TRUE(apart(box(b.at + w), box(b.at + p))) << b.at << w << " over " << p;
+}
+
 TEST_F(MenuSceneTest, BackGoesToTheStartScreen) {
     openMenuFromTheStart();
     tap("Canvas/BackBtn");
