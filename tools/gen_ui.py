@@ -549,8 +549,9 @@ def pause_panel():
     # to the level select; the gear opens the settings over the panel.
     resume = button("ResumeBtn", SPR["btn_green"], "Resume", "#143d16", (0, 40), size=(380, 130), glyph=SPR["tri"])
     resume["components"].append({"type": "GraphOwner", "graph": "graphs/menu/resume.json"})
-    retry = button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (-170, -140), size=(300, 124))
-    leave = button("MenuBtn", SPR["btn_orange"], "Menu", "#6d2400", (170, -140), size=(300, 124))
+    # Resume alone in the middle; under it Retry and Menu either side of the gear.
+    retry = button("RestartBtn", SPR["btn_orange"], "Retry", "#6d2400", (-200, -140), size=(250, 124))
+    leave = button("MenuBtn", SPR["btn_orange"], "Menu", "#6d2400", (200, -140), size=(250, 124))
     for b, op in ((retry, "OnClickRestartBtn"), (leave, "OnClickMenuBtn")):
         b["components"].append(level_button(PAUSE + "/Panel"))
         set_click(b, call(PAUSE + "/Panel/" + b["name"], "ButtonItemCtr", op))
@@ -561,7 +562,7 @@ def pause_panel():
         resume, retry, leave,
         {"template": SET_BUTTON, "set": {"RectTransform": {
             "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-            "anchoredPosition": [268, 40], "sizeDelta": [112, 112]}}},
+            "anchoredPosition": [0, -140], "sizeDelta": [112, 112]}}},
     ])
     return node("PausePanel", [stretch(), image(color="#061026b0", raycast=True)], [panel], active=False)
 

@@ -823,6 +823,30 @@ TEST_F(UiContentTest, LossCentresTheRestartButton) {
     EXPECT_NEAR(centreOf(*gm->restartBtn).x, centreOf(at("LevelUI/Canvas/ResultUI/Panel")).x, 1);
 }
 
+// The pause panel stands even: Resume and the gear on its middle line,
+// Retry and Menu mirrored either side of the gear, none touching another.
+TEST_F(UiContentTest, ThePausePanelsButtonsStandEvenAboutItsMiddle) {
+    openLevel(3);
+    at("LevelUI/Canvas/PausePanel").setActive(true);
+    run(2.0 / 60);
+    const std::string panel = "LevelUI/Canvas/PausePanel/Panel";
+    const float middle = centreOf(at(panel)).x;
+    auto mid = [&](const char* b) { return centreOf(at(panel + "/" + b)); };
+    EXPECT_NEAR(mid("ResumeBtn").x, middle, 1);
+    EXPECT_NEAR(mid("SettingsBtn").x, middle, 1);
+    EXPECT_NEAR(mid("RestartBtn").x + mid("MenuBtn").x, 2 * middle, 1);
+    EXPECT_NEAR(mid("RestartBtn").y, mid("MenuBtn").y, 1);
+    const char* buttons[] = {"ResumeBtn", "SettingsBtn", "RestartBtn", "MenuBtn"};
+    for (size_t i = 0; i < std::size(buttons); ++i)
+        for (size_t j = i + 1; j < std::size(buttons); ++j) {
+            const char *a = buttons[i], *b = buttons[j];
+            std::array<Vec3, 4> p, q;
+            rectOf(at(panel + "/" + a)).worldCorners(p);
+            rectOf(at(panel + "/" + b)).worldCorners(q);
+            EXPECT_TRUE(p[2].x <= q[0].x || q[2].x <= p[0].x || p[2].y <= q[0].y || q[2].y <= p[0].y) << a << " on " << b;
+        }
+}
+
 TEST_F(UiContentTest, TimeBarRunsDownToTheLowTimeLook) {
     // A copy of the interface with a two-second clock.
     auto tpl = world->assets().load<Template>("templates/level/hud.json");
