@@ -22,6 +22,7 @@ import math
 import os
 
 import gen_ui as ui
+import level_table
 from gen_ui import node, rt, stretch, image, text, call, write
 
 SCENE = "scenes/menu.json"
@@ -352,6 +353,12 @@ def placed(r):
     return r, [pos[0], pos[1], 0]
 
 
+def level_name(level):
+    """The name its title banner shows when the level starts, read from the level's own scene."""
+    with open(os.path.join(ui.ROOT, "build.json")) as f:
+        return level_table.scene_facts(json.load(f)["scenes"][level])[0]
+
+
 def level_button(level, g, x, y):
     path = "%s/Page%d/Level%d" % (CONTENT, g, level)
     stars = []
@@ -372,8 +379,11 @@ def level_button(level, g, x, y):
         # The locked tile and its padlock say locked; no see-through grey on top.
         {"type": "Button", "disabledColor": "#ffffff",
          "onClick": call(path, "LevelItemCtr", "OnLevelItemClick")}, item], [
-        node("Number", [rt((190, 120), (0, 20)), text(str(level), 88, line=GROUPS[g][3], width=7)]),
-        node("Stars", [rt((200, 70), (0, 0))], stars),
+        node("Number", [rt((190, 110), (0, 48)), text(str(level), 76, line=GROUPS[g][3], width=7)]),
+        node("Stars", [rt((200, 70), (0, 30))], stars),
+        # Shown locked too: the name of a level still to come is part of its pull.
+        node("Name", [rt((190, 30), (0, -82)),
+                      dict(text(level_name(level), 24, line="#0b1f3a", width=3), bestFit=True, minFontSize=12)]),
         lock])
 
 

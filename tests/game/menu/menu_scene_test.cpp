@@ -284,6 +284,21 @@ TEST_F(MenuSceneTest, TheCornerButtonsKeepTheirCaptionsOffTheirPictures) {
                 EXPECT_TRUE(apart(box(b.at + w), box(b.at + p))) << b.at << w << " over " << p;
 }
 
+// A level renamed in its scene without the menu written again shows here.
+TEST_F(MenuSceneTest, EveryLevelButtonCarriesTheNameOfItsTitleBanner) {
+    world->loadSceneNow(65);
+    run(0.1);
+    for (int n = 1; n <= 64; ++n) {
+        std::string name;
+        const json scene = world->assets().readJson(world->scenePath(n));
+        for (const auto& o : scene["objects"])
+            if (o.value("template", "") == "templates/level/title.json")
+                name = o["set"]["Banner/Name:Text"]["text"].get<std::string>();
+        ASSERT_FALSE(name.empty()) << world->scenePath(n) << " has no title banner";
+        EXPECT_EQ(at(level(n) + "/Name").getComponent<Text>()->text(), name) << "level " << n;
+    }
+}
+
 TEST_F(MenuSceneTest, BackGoesToTheStartScreen) {
     openMenuFromTheStart();
     tap("Canvas/BackBtn");
