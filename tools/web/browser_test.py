@@ -36,6 +36,7 @@ import serve  # noqa: E402  (the same server as make serve-web)
 
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "scenarios")
 WIDTH, HEIGHT = 1280, 720           # the page's size in CSS pixels
+MAX_DOWNLOAD = 8e6                  # bytes over the wire for the whole page
 TIMEOUT = float(os.environ.get("CLAMBER_BROWSER_TIMEOUT", "60"))
 
 
@@ -146,6 +147,15 @@ class Phone:
         self.press(finger, x, y)
         time.sleep(0.3)
         self.release(finger)
+
+    def click(self, x, y):
+        """A mouse click, as on a desktop browser."""
+        cx, cy = self.css(x, y)
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            self.d.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": cx, "y": cy, "button": "none" if kind == "mouseMoved" else "left",
+                "clickCount": 0 if kind == "mouseMoved" else 1})
+            time.sleep(0.15)
 
 
 # The scenario's key names as the browser's keys: (key, code, key code).
@@ -297,6 +307,19 @@ def run(url, results):
             wait("the Tap to play cover", lambda: d.execute_script(
                 "return getComputedStyle(document.getElementById('tap')).display != 'none'"))
 
+        def download_size():
+            # What went over the wire for the page, as the browser counts it
+            # (gzipped, headers included).
+            sizes = d.execute_script(
+                "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+                ".map(function (e) { return [e.name.split('/').pop(), e.transferSize]; })")
+            info["download"] = sum(n for _, n in sizes)
+            if not any(name == "clamber.wasm" for name, _ in sizes):
+                raise Failed("the browser did not report the download of clamber.wasm: %s" % sizes)
+            if info["download"] >= MAX_DOWNLOAD:
+                raise Failed("the page downloads %.2f MB, more than %.0f MB: %s" %
+                             (info["download"] / 1e6, MAX_DOWNLOAD / 1e6, sizes))
+
         def start_screen():
             phone.tap(*phone.at(0.5, 0.5))  # the cover takes this tap
             wait("the cover to go", lambda: d.execute_script(
@@ -310,7 +333,7 @@ def run(url, results):
 
         def play_reaches_menu():
             play = info["play"]
-            phone.tap(play[0], play[1])
+            phone.click(play[0], play[1])  # the mouse works too
             wait("the level menu (scene 65)", lambda: (state(d) or {}).get("scene") == 65)
             wait("the first level's button", lambda: find_named(state(d), "Level1"))
 
@@ -394,8 +417,9 @@ def run(url, results):
                 raise Failed("after a reload the next level is still locked (%r)" % record(s, 2))
 
         for name, fn in [("the page loads", page_loads),
+                         ("the download is under 8 MB", download_size),
                          ("the start screen renders", start_screen),
-                         ("a tap on Play reaches the menu", play_reaches_menu),
+                         ("a click on Play reaches the menu", play_reaches_menu),
                          ("a tap on the first level starts it", level_starts),
                          ("the guide video plays and a tap ends it", guide_video_plays),
                          ("touches grab and steer", touches_grab_and_steer),
@@ -405,8 +429,8 @@ def run(url, results):
 
         fm = sorted(info.get("frame_ms") or [0])
         gaps = sorted(info.get("gap_ms") or [0])
-        print("  page load %.1f s, first frame %.0f ms after the start of loading (goal: 3 s)" %
-              (info["load"], info["first_frame_ms"]))
+        print("  download %.2f MB gzipped; page load %.1f s, first frame %.0f ms after the start of loading"
+              " (goal: 3 s)" % (info["download"] / 1e6, info["load"], info["first_frame_ms"]))
         print("  level frames: %d, run time median %.1f ms, 95th percentile %.1f ms, worst %.1f ms" %
               (len(fm), fm[len(fm) // 2], fm[int(len(fm) * 0.95)], fm[-1]))
         print("  frame to frame: median %.1f ms (%.0f fps), 95th percentile %.1f ms" %

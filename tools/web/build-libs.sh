@@ -15,6 +15,7 @@
 set -e
 CACHE=${1:-${CLAMBER_WEB_CACHE:-$HOME/.cache/clamber-web}}
 JOBS=${JOBS:-$(nproc)}
+HERE=$(cd "$(dirname "$0")" && pwd)
 PREFIX=$CACHE/prefix
 WORK=$CACHE/work
 mkdir -p "$CACHE/src" "$WORK" "$PREFIX/include" "$PREFIX/lib"
@@ -81,7 +82,12 @@ build_sdl2() {
   src=$(unpack libsdl2); ver=$(basename "$src")
   fresh sdl2 "$ver" && return 0
   log "building $ver"
-  cmake_lib sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+  # Its configure checks, answered ahead for the versions they came from.
+  checks=""
+  case "$ver:$(emcc -dumpversion 2>/dev/null)" in
+    libsdl2-2.26.5*:3.1.6*) checks="-C $HERE/sdl2-checks.cmake" ;;
+  esac
+  cmake_lib sdl2 "$src" $checks -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
     -DSDL_PTHREADS=OFF -DSDL_STATIC_PIC=OFF
   stamp sdl2 "$ver"
 }
