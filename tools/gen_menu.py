@@ -29,9 +29,12 @@ SCENE = "scenes/menu.json"
 CANVAS = "Canvas"
 PAGER = CANVAS + "/Pager"
 CONTENT = PAGER + "/Content"
-SKINS = CANVAS + "/SkinsPanel"
+# The menu's modal panels draw over the shop's top bar (300) and under the
+# coin burst (500), so the coins they pay are still seen flying to the counter.
+MODALS = "Modals"
+SKINS = MODALS + "/SkinsPanel"
 SKIN_PAGER = SKINS + "/Frame/Pager"
-REVEAL = CANVAS + "/GiftReveal"
+REVEAL = MODALS + "/GiftReveal"
 
 PAGE_W, PAGE_H = 1500, 580
 SKIN_PAGE_W, SKIN_PAGE_H = 1020, 560
@@ -476,7 +479,7 @@ def skins_panel():
     close = node("Close", [rt((96, 96), (590, 340)), image(ui.SPR["close"], raycast=True), {"type": "Button"},
                            owner("graphs/menu/show_skins.json", [var("Show", "bool", False)])], [
         node("Cross", [rt((48, 48)), image(ui.SPR["cross"])])])
-    # Below the top bar, whose counters stay in sight over the panel.
+    # Below the top bar, which shows dimmed through the panel's veil.
     frame = node("Frame", [rt((1300, 780), (0, -90)), image(SPR["frame"])], [
         node("Title", [rt((640, 132), (0, 390)), image(ui.SPR["ribbon"])], [
             node("Text", [stretch(), text("Skins", 66, line="#6d2400", width=5)])]),
@@ -609,14 +612,18 @@ def make_scene():
          "set": {"RectTransform": {"anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
                                    "anchoredPosition": [-250, 60]},
                  "OnlineCoinCtr": {"giftButton": CANVAS + "/GiftBox"}}},
-        skins_panel(), gift_reveal(),
     ])
+    modals = node(MODALS, [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 400,
+         "referenceResolution": [1920, 1080]},
+        {"type": "RectTransform"}], [skins_panel(), gift_reveal()])
     write(SCENE, {
         "comment": "Build index 65, the level select. Written by tools/gen_menu.py.",
         "objects": [
             node("Main Camera", [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#3f8fe0"}],
                  tag="MainCamera", position=[0, 0, -10]),
             canvas,
+            modals,
             # Coins paid here (online reward, star chest, videos and packs) fly to this counter.
             {"template": "templates/ui/coin_burst.json"},
         ]})

@@ -168,7 +168,7 @@ TEST_F(MenuSceneTest, TheGiftBoxGrantsASkinOrOpensTheCoinPanel) {
     data().set("CoinCount", 30);
     tap("Canvas/GiftBox");
     EXPECT_TRUE(at("IAPCanvas/CoinPanel").activeSelf());
-    EXPECT_FALSE(at("Canvas/GiftReveal").activeSelf());
+    EXPECT_FALSE(at("Modals/GiftReveal").activeSelf());
     EXPECT_EQ(data().get<int>("CoinCount"), 30);
     tap("IAPCanvas/CoinPanel/Close");
     EXPECT_FALSE(at("IAPCanvas/CoinPanel").activeSelf());
@@ -182,19 +182,19 @@ TEST_F(MenuSceneTest, TheGiftBoxGrantsASkinOrOpensTheCoinPanel) {
     for (int i = 1; i <= 21; ++i)
         if (fashions()[static_cast<size_t>(i)] == "1" && before[static_cast<size_t>(i)] != "1") granted = i;
     ASSERT_GE(granted, 1);
-    EXPECT_TRUE(at("Canvas/GiftReveal").activeSelf());
-    EXPECT_TRUE(at("Canvas/GiftReveal/SkinFace").activeSelf());
-    EXPECT_TRUE(at("Canvas/GiftReveal/SkinFace/Skins/Skin" + std::to_string(granted)).activeSelf());
-    tap("Canvas/GiftReveal/OkBtn");
-    EXPECT_FALSE(at("Canvas/GiftReveal").activeSelf());
+    EXPECT_TRUE(at("Modals/GiftReveal").activeSelf());
+    EXPECT_TRUE(at("Modals/GiftReveal/SkinFace").activeSelf());
+    EXPECT_TRUE(at("Modals/GiftReveal/SkinFace/Skins/Skin" + std::to_string(granted)).activeSelf());
+    tap("Modals/GiftReveal/OkBtn");
+    EXPECT_FALSE(at("Modals/GiftReveal").activeSelf());
 
     // Every skin owned: the tier pays 20 coins instead.
     for (int i = 0; i < 22; ++i) fashions()[static_cast<size_t>(i)] = "1";
     data().set("CoinCount", 50);
     tap("Canvas/GiftBox");
     EXPECT_EQ(savedInt("CoinCount"), 20);
-    EXPECT_TRUE(at("Canvas/GiftReveal/CoinFace").activeSelf());
-    EXPECT_EQ(at("Canvas/GiftReveal/CoinFace/Amount").getComponent<Text>()->text(), "+20");
+    EXPECT_TRUE(at("Modals/GiftReveal/CoinFace").activeSelf());
+    EXPECT_EQ(at("Modals/GiftReveal/CoinFace/Amount").getComponent<Text>()->text(), "+20");
 }
 
 TEST_F(MenuSceneTest, AChosenSkinIsWornInTheNextLevel) {
@@ -202,9 +202,11 @@ TEST_F(MenuSceneTest, AChosenSkinIsWornInTheNextLevel) {
     records()[2] = "000";
     openMenuFromTheStart();
     tap("Canvas/SkinsBtn");
-    const std::string skins = "Canvas/SkinsPanel/Frame/Pager/Content/Page0/";
-    ASSERT_TRUE(at("Canvas/SkinsPanel").activeSelf());
+    const std::string skins = "Modals/SkinsPanel/Frame/Pager/Content/Page0/";
+    ASSERT_TRUE(at("Modals/SkinsPanel").activeSelf());
     run(0.5);  // the panel drops into place
+    // The shop's top bar lies under the panel's veil, out of reach.
+    EXPECT_EQ(hitAt(centreOf("IAPCanvas/MenuBar/MoreCoins")).rfind("Modals/SkinsPanel", 0), 0u);
     EXPECT_TRUE(at(skins + "Skin0/Selected").activeSelf());
     EXPECT_TRUE(at(skins + "Skin4/Lock").activeSelf());
     tap(skins + "Skin4");  // not owned: nothing changes
@@ -213,8 +215,8 @@ TEST_F(MenuSceneTest, AChosenSkinIsWornInTheNextLevel) {
     EXPECT_EQ(savedInt("FashionIndex"), 3);
     EXPECT_TRUE(at(skins + "Skin3/Selected").activeSelf());
     EXPECT_FALSE(at(skins + "Skin0/Selected").activeSelf());
-    tap("Canvas/SkinsPanel/Frame/Close");
-    EXPECT_FALSE(at("Canvas/SkinsPanel").activeSelf());
+    tap("Modals/SkinsPanel/Frame/Close");
+    EXPECT_FALSE(at("Modals/SkinsPanel").activeSelf());
     run(0.1);
     EXPECT_TRUE(at("Canvas/SkinsBtn/Face/Skin3").activeSelf());  // the button wears it too
     EXPECT_FALSE(at("Canvas/SkinsBtn/Face/Skin0").activeSelf());
