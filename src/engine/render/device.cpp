@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -317,26 +318,37 @@ private:
     // A copy of a quad whose alpha holds still carries that alpha (blending
     // it as it is is SDL's fastest path); while the alpha keeps changing (a
     // fade) the copy is made opaque and takes the alpha as it is drawn, so
-    // one copy serves every frame of the fade. Sets the alpha of key.rgba to
-    // the one to bake and returns the alpha to draw the copy with.
+    // one copy serves every frame of the fade. A picture drawn at a few
+    // steady alphas at once (one of many coins half faded) keeps a baked
+    // copy for each: only more new alphas than kSteadyAlphas in a row make a
+    // fade. Sets the alpha of key.rgba to the one to bake and returns the
+    // alpha to draw the copy with.
     Uint8 bakeAlpha(PreparedKey& key) {
         const Uint8 alpha = Uint8(key.rgba & 0xffu);
         key.rgba |= 0xffu;
-        auto [it, fresh] = alphas_.try_emplace(key, AlphaSeen{alpha, 0, frame_});
-        AlphaSeen& seen = it->second;
+        AlphaSeen& seen = alphas_[key];
         seen.lastUsed = frame_;
-        if (!fresh && seen.alpha != alpha) {
-            seen.alpha = alpha;
-            seen.fadingUntil = frame_ + kFadeFrames;
+        const auto known = seen.alphas.begin() + seen.count;
+        if (std::find(seen.alphas.begin(), known, alpha) == known) {
+            if (seen.count < seen.alphas.size()) {
+                seen.alphas[seen.count++] = alpha;
+            } else {
+                seen.alphas[seen.next] = alpha;  // the oldest goes
+                seen.next = (seen.next + 1) % seen.alphas.size();
+                seen.fadingUntil = frame_ + kFadeFrames;
+            }
         }
         if (seen.fadingUntil > frame_) return alpha;
         key.rgba = (key.rgba & ~0xffu) | alpha;
         return 255;
     }
+    static constexpr size_t kSteadyAlphas = 4;
     struct AlphaSeen {
-        Uint8 alpha;            // last drawn with
-        uint64_t fadingUntil;   // the frame until which it counts as fading
-        uint64_t lastUsed;
+        std::array<Uint8, kSteadyAlphas> alphas{};  // drawn with lately
+        size_t count = 0;
+        size_t next = 0;            // the one to replace once all are taken
+        uint64_t fadingUntil = 0;   // the frame until which it counts as fading
+        uint64_t lastUsed = 0;
     };
     static constexpr uint64_t kFadeFrames = 30;
     std::unordered_map<PreparedKey, AlphaSeen, PreparedHash> alphas_;  // keyed without the alpha
