@@ -626,7 +626,7 @@ def make_scene():
             modals,
             # Coins paid here (online reward, star chest, videos and packs) fly to this counter.
             {"template": "templates/ui/coin_burst.json"},
-        ]})
+        ]}, compact=True)
 
 
 def make_signal():

@@ -30,11 +30,16 @@ BOLD = "fonts/DejaVuSans-Bold.ttf"
 written = []
 
 
-def write(path, data):
+def write(path, data, compact=False):
+    # compact: one line without spaces, for documents too big to keep
+    # indented in the repository (the menu scene)
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
-        json.dump(data, f, indent=1)
+        if compact:
+            json.dump(data, f, separators=(",", ":"))
+        else:
+            json.dump(data, f, indent=1)
         f.write("\n")
     written.append(path)
 
