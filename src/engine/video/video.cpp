@@ -132,21 +132,23 @@ void VideoPlayer::draw(RenderDevice& device) const {
     device.drawTexture(*tex, q);
 }
 
+bool VideoPlayer::shownIn(const World& w) const { return decoding_ && &world() == &w && isActiveAndEnabled(); }
+
 void VideoPlayer::drawAll(RenderDevice& device, World& world) {
     for (VideoPlayer* p : g_playing)
-        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) p->draw(device);
+        if (p->shownIn(world)) p->draw(device);
 }
 
 bool VideoPlayer::hasScreen(const World& world) {
     for (VideoPlayer* p : g_playing)
-        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) return true;
+        if (p->shownIn(world)) return true;
     return false;
 }
 
 void VideoPlayer::takeInput(World& world) {
     bool shown = false;
     for (VideoPlayer* p : g_playing)
-        if (p->decoding_ && &p->world() == &world && p->isActiveAndEnabled()) {
+        if (p->shownIn(world)) {
             shown = true;
             if (input().anyInputThisFrame()) p->pressed_ = true;
         }

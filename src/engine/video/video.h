@@ -128,6 +128,8 @@ public:
     ~VideoPlayer() override;
 
 private:
+    // Playing, decoding and shown, in this world.
+    bool shownIn(const World& world) const;
     void complete(bool cancelled);
     void draw(RenderDevice& device) const;
     VideoPlayback playback_;

@@ -24,7 +24,6 @@
 #include "game/core/game_data_manager.h"
 #include "game/core/settings.h"
 #include "game/menu/button_item_ctr.h"
-#include "game/menu/button_item_ctr.h"
 #include "game/menu/coin_effects.h"
 #include "game/menu/full_screen_mask.h"
 #include "game/menu/settings_panel.h"
